@@ -1,0 +1,43 @@
+// Clocks and dates: civil time in UTC and in the local time zone (settled once
+// from TZ at first use), the standard logger's and the access line's stamps,
+// HTTP dates.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sorvel {
+
+using WallTime = std::chrono::system_clock::time_point;
+
+struct CivilTime {
+  int64_t year = 1970;
+  int month = 1;  // 1..12
+  int day = 1;    // 1..31
+  int hour = 0, minute = 0, second = 0;
+  int weekday = 4;     // 0 = Sunday
+  int64_t nanos = 0;   // within the second
+  int utc_offset = 0;  // seconds east of UTC
+};
+
+// Civil time of a count of seconds since the Unix epoch, shifted by offset.
+CivilTime civil_from_unix(int64_t unix_seconds, int utc_offset = 0);
+CivilTime utc_time(WallTime t);
+// Civil time in the local time zone (settled on first use; see local_zone.h).
+CivilTime local_time(WallTime t);
+
+// "YYYY/MM/DD HH:MM:SS" (the standard logger's prefix, without its blank).
+std::string log_stamp(const CivilTime& t);
+// "YYYY/MM/DD - HH:MM:SS" (21 characters for four-digit years).
+std::string access_stamp(const CivilTime& t);
+// Four digits, zero-padded; more digits written whole; a leading "-" before year 0.
+std::string year_text(int64_t year);
+
+// HTTP date (IMF-fixdate), 29 characters: "Mon, 02 Jan 2006 15:04:05 GMT".
+inline constexpr size_t kHttpDateLen = 29;
+void format_http_date(int64_t unix_seconds, char out[kHttpDateLen]);
+std::string http_date(int64_t unix_seconds);
+
+}  // namespace sorvel

@@ -1,0 +1,147 @@
+#include "sorvel/base/clock.h"
+
+#include <cstdio>
+
+#include "sorvel/base/local_zone.h"
+
+namespace sorvel {
+namespace {
+
+constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+int64_t floor_div(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+void two(char* p, int v) {
+  p[0] = static_cast<char>('0' + v / 10);
+  p[1] = static_cast<char>('0' + v % 10);
+}
+
+}  // namespace
+
+CivilTime civil_from_unix(int64_t unix_seconds, int utc_offset) {
+  int64_t s = unix_seconds + utc_offset;
+  int64_t days = floor_div(s, 86400);
+  int64_t rem = s - days * 86400;
+  CivilTime t;
+  t.utc_offset = utc_offset;
+  t.hour = static_cast<int>(rem / 3600);
+  t.minute = static_cast<int>(rem % 3600 / 60);
+  t.second = static_cast<int>(rem % 60);
+  t.weekday = static_cast<int>(floor_div(days + 4, 7) * -7 + days + 4);
+  // Civil-from-days over 400-year eras.
+  int64_t z = days + 719468;
+  int64_t era = floor_div(z, 146097);
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t y = yoe + era * 400;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  t.year = t.month <= 2 ? y + 1 : y;
+  return t;
+}
+
+namespace {
+void split(WallTime t, int64_t& secs, int64_t& nanos) {
+  int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+  secs = floor_div(ns, 1000000000);
+  nanos = ns - secs * 1000000000;
+}
+}  // namespace
+
+CivilTime utc_time(WallTime t) {
+  int64_t secs, nanos;
+  split(t, secs, nanos);
+  CivilTime c = civil_from_unix(secs, 0);
+  c.nanos = nanos;
+  return c;
+}
+
+CivilTime local_time(WallTime t) {
+  int64_t secs, nanos;
+  split(t, secs, nanos);
+  CivilTime c = civil_from_unix(secs, local_zone().offset_at(secs));
+  c.nanos = nanos;
+  return c;
+}
+
+std::string year_text(int64_t year) {
+  char buf[32];
+  if (year < 0) {
+    std::snprintf(buf, sizeof buf, "-%04lld", static_cast<long long>(-year));
+  } else {
+    std::snprintf(buf, sizeof buf, "%04lld", static_cast<long long>(year));
+  }
+  return buf;
+}
+
+std::string log_stamp(const CivilTime& t) {
+  std::string s = year_text(t.year);
+  char buf[16];
+  buf[0] = '/';
+  two(buf + 1, t.month);
+  buf[3] = '/';
+  two(buf + 4, t.day);
+  buf[6] = ' ';
+  two(buf + 7, t.hour);
+  buf[9] = ':';
+  two(buf + 10, t.minute);
+  buf[12] = ':';
+  two(buf + 13, t.second);
+  s.append(buf, 15);
+  return s;
+}
+
+std::string access_stamp(const CivilTime& t) {
+  std::string s = log_stamp(t);
+  size_t blank = s.find(' ', s.size() - 9);
+  s.replace(blank, 1, " - ");
+  return s;
+}
+
+void format_http_date(int64_t unix_seconds, char out[kHttpDateLen]) {
+  CivilTime t = civil_from_unix(unix_seconds, 0);
+  const char* wd = kWeekdays[t.weekday];
+  const char* mo = kMonths[t.month - 1];
+  out[0] = wd[0];
+  out[1] = wd[1];
+  out[2] = wd[2];
+  out[3] = ',';
+  out[4] = ' ';
+  two(out + 5, t.day);
+  out[7] = ' ';
+  out[8] = mo[0];
+  out[9] = mo[1];
+  out[10] = mo[2];
+  out[11] = ' ';
+  int64_t y = t.year < 0 ? 0 : t.year % 10000;
+  out[12] = static_cast<char>('0' + y / 1000);
+  out[13] = static_cast<char>('0' + y / 100 % 10);
+  out[14] = static_cast<char>('0' + y / 10 % 10);
+  out[15] = static_cast<char>('0' + y % 10);
+  out[16] = ' ';
+  two(out + 17, t.hour);
+  out[19] = ':';
+  two(out + 20, t.minute);
+  out[22] = ':';
+  two(out + 23, t.second);
+  out[25] = ' ';
+  out[26] = 'G';
+  out[27] = 'M';
+  out[28] = 'T';
+}
+
+std::string http_date(int64_t unix_seconds) {
+  char buf[kHttpDateLen];
+  format_http_date(unix_seconds, buf);
+  return std::string(buf, kHttpDateLen);
+}
+
+}  // namespace sorvel

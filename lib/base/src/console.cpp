@@ -1,0 +1,125 @@
+#include "sorvel/base/console.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace sorvel {
+namespace {
+
+Mode g_mode = Mode::debug;
+std::mutex g_out_lock;
+std::mutex g_err_lock;
+std::string* g_out_sink = nullptr;
+std::string* g_err_sink = nullptr;
+
+void write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // the line is lost; the program goes on
+    }
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+std::string vformat(const char* format, va_list ap) {
+  char small[512];
+  va_list copy;
+  va_copy(copy, ap);
+  int n = vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  if (n < 0) return {};
+  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
+  std::string out(static_cast<size_t>(n) + 1, '\0');
+  vsnprintf(out.data(), out.size(), format, ap);
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+}  // namespace
+
+void init_mode_or_exit() {
+  std::signal(SIGPIPE, SIG_IGN);
+  const char* v = std::getenv(std::string(kModeVariable).c_str());
+  std::string_view value = v ? v : "";
+  if (value.empty() || value == "debug") {
+    g_mode = Mode::debug;
+  } else if (value == "release") {
+    g_mode = Mode::release;
+  } else if (value == "test") {
+    g_mode = Mode::test;
+  } else {
+    std::string msg = "sorvel: invalid value \"" + std::string(value) + "\" of " + std::string(kModeVariable) +
+                      ": the accepted values are debug, release and test\n";
+    write_all(2, msg);
+    std::_Exit(2);
+  }
+}
+
+Mode mode() { return g_mode; }
+void set_mode_for_testing(Mode m) { g_mode = m; }
+
+void write_stdout(std::string_view text) {
+  std::lock_guard lock(g_out_lock);
+  if (g_out_sink) {
+    g_out_sink->append(text);
+    return;
+  }
+  write_all(1, text);
+}
+
+void write_stderr(std::string_view text) {
+  std::lock_guard lock(g_err_lock);
+  if (g_err_sink) {
+    g_err_sink->append(text);
+    return;
+  }
+  write_all(2, text);
+}
+
+void capture_stdout_for_testing(std::string* sink) {
+  std::lock_guard lock(g_out_lock);
+  g_out_sink = sink;
+}
+
+void capture_stderr_for_testing(std::string* sink) {
+  std::lock_guard lock(g_err_lock);
+  g_err_sink = sink;
+}
+
+void debug_line(std::string_view text, bool format_ends_with_newline) {
+  if (g_mode != Mode::debug) return;
+  std::string line;
+  line.reserve(kDebugTag.size() + text.size() + 1);
+  line.append(kDebugTag).append(text);
+  if (!format_ends_with_newline) line.push_back('\n');
+  write_stdout(line);
+}
+
+void debugf(const char* format, ...) {
+  if (g_mode != Mode::debug) return;
+  va_list ap;
+  va_start(ap, format);
+  std::string text = vformat(format, ap);
+  va_end(ap);
+  size_t len = std::strlen(format);
+  debug_line(text, len > 0 && format[len - 1] == '\n');
+}
+
+std::string strprintf(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string text = vformat(format, ap);
+  va_end(ap);
+  return text;
+}
+
+}  // namespace sorvel

@@ -1,0 +1,34 @@
+#include "sorvel/base/error.h"
+
+#include <cstring>
+
+namespace sorvel {
+
+Error::Error(std::string text) : kind_(Kind::plain), text_(std::move(text)) {}
+
+Error Error::syscall(std::string_view call, int errnum) {
+  Error e;
+  e.kind_ = Kind::syscall;
+  e.errnum_ = errnum;
+  char buf[256];
+  const char* msg = strerror_r(errnum, buf, sizeof buf);
+  std::string low(msg);
+  // The host's descriptions start with a capital; error texts read in lower case.
+  if (!low.empty() && low[0] >= 'A' && low[0] <= 'Z' && !(low.size() > 1 && low[1] >= 'A' && low[1] <= 'Z'))
+    low[0] = static_cast<char>(low[0] - 'A' + 'a');
+  e.text_ = std::string(call) + ": " + low;
+  return e;
+}
+
+Error Error::net(std::string_view op, std::string_view network, std::string_view addr, Error cause) {
+  Error e;
+  e.kind_ = Kind::net;
+  e.errnum_ = cause.errnum();
+  e.text_ = std::string(op) + " " + std::string(network);
+  if (!addr.empty()) e.text_ += " " + std::string(addr);
+  e.text_ += ": " + cause.text();
+  e.cause_ = std::make_shared<const Error>(std::move(cause));
+  return e;
+}
+
+}  // namespace sorvel

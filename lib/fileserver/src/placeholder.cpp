@@ -1,0 +1,1 @@
+// Static asset route and file server.

@@ -1,0 +1,97 @@
+// The router: global middleware chain, route tables per method, dispatch,
+// the not-found answer, trailing-slash redirects, the context pool and the
+// run operation.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sorvel/http/handler.h"
+#include "sorvel/router/context.h"
+#include "sorvel/router/trusted_proxies.h"
+
+namespace sorvel::templating {
+class TemplateSet;
+}
+
+namespace sorvel::router {
+
+inline constexpr size_t kMaxChain = 62;
+
+struct Route {
+  std::string method;
+  std::string pattern;       // "/" or "/assets/*filepath"
+  std::string fixed;         // pattern up to the "*" (the whole pattern when fixed)
+  std::string param_name;    // catch-all name, "" for a fixed pattern
+  HandlersChain chain;
+  std::string display_name;
+};
+
+struct RouteTable {
+  std::string method;
+  std::vector<std::unique_ptr<Route>> routes;
+};
+
+struct LookupResult {
+  const Route* route = nullptr;
+  bool tsr = false;  // trailing-slash hint
+};
+
+class Router final : public http::Handler {
+ public:
+  // A router without middleware (the access logger and recovery come with
+  // create_default()).
+  Router();
+  ~Router() override;
+  // Create router with its default middleware: debug lines 1 and 2, then the
+  // access logger and the failure recovery.
+  static std::unique_ptr<Router> create_default();
+
+  // Append middleware; rebuilds the not-found chain. Stops the process with
+  // "too many handlers" past the limit.
+  void use(std::vector<HandlerFunc> handlers);
+  // Register route; stops the process (exit status 2) on a failed check.
+  void add_route(std::string_view method, std::string_view path, std::vector<HandlerFunc> handlers,
+                 std::string_view display_name);
+  void set_html_templates(templating::TemplateSet* set) { templates_ = set; }
+  templating::TemplateSet* html_templates() const { return templates_; }
+
+  const HandlersChain& not_found_handlers() const { return no_route_handlers_; }
+  TrustedProxies& trusted_proxies() { return trusted_; }
+  const TrustedProxies& trusted_proxies() const { return trusted_; }
+
+  // Looks a path up in a method's table.
+  LookupResult lookup(const RouteTable& table, std::string_view path, std::vector<Param>& params) const;
+  const RouteTable* table(std::string_view method) const;
+
+  // http::Handler: dispatch of one request.
+  void serve(http::Request& req, http::Response& resp) override;
+
+  // The run operation: debug lines 6 and 7, serve, line 8 on failure.
+  Error run(std::string_view address);
+
+ private:
+  Context* acquire();
+  void release(Context* c);
+  void handle_not_found(Context& c);
+
+  std::string base_path_ = "/";
+  HandlersChain global_;
+  HandlersChain no_route_handlers_;
+  HandlersChain all_no_route_;
+  std::vector<RouteTable> tables_;
+  templating::TemplateSet* templates_ = nullptr;
+  TrustedProxies trusted_;
+  size_t max_params_ = 0;
+  size_t max_sections_ = 0;
+  std::mutex pool_lock_;
+  std::vector<std::unique_ptr<Context>> pool_;
+};
+
+// Writes the message on standard error and exits with status 2 (start-up stops).
+[[noreturn]] void fatal_startup(std::string_view message);
+
+}  // namespace sorvel::router
