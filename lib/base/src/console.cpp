@@ -65,7 +65,7 @@ void init_mode_or_exit() {
 }
 
 Mode mode() { return g_mode; }
-void set_mode_for_testing(Mode m) { g_mode = m; }
+void set_mode(Mode m) { g_mode = m; }
 
 void write_stdout(std::string_view text) {
   std::lock_guard lock(g_out_lock);

@@ -20,8 +20,9 @@ inline constexpr std::string_view kDebugTag = "[debug] ";
 void init_mode_or_exit();
 Mode mode();
 inline bool debug_mode() { return mode() == Mode::debug; }
-// For tests: set the mode directly.
-void set_mode_for_testing(Mode m);
+// Selects the mode in code (before the router is created).
+void set_mode(Mode m);
+inline void set_mode_for_testing(Mode m) { set_mode(m); }
 
 // Writes the text to standard output / standard error in one piece (a lock per
 // stream keeps lines whole; a failed write is dropped).

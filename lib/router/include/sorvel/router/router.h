@@ -4,7 +4,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +75,7 @@ class Router final : public http::Handler {
  private:
   Context* acquire();
   void release(Context* c);
+  std::unique_ptr<Context> new_context();
   void handle_not_found(Context& c);
 
   std::string base_path_ = "/";
@@ -87,8 +87,7 @@ class Router final : public http::Handler {
   TrustedProxies trusted_;
   size_t max_params_ = 0;
   size_t max_sections_ = 0;
-  std::mutex pool_lock_;
-  std::vector<std::unique_ptr<Context>> pool_;
+  uint64_t id_;  // keys this router's per-thread context pools
 };
 
 // Writes the message on standard error and exits with status 2 (start-up stops).

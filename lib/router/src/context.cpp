@@ -1,0 +1,123 @@
+#include "sorvel/router/context.h"
+
+#include <string>
+
+#include "sorvel/base/console.h"
+#include "sorvel/router/router.h"
+#include "sorvel/templating/template_set.h"
+
+namespace sorvel::router {
+
+ErrorList ErrorList::by_type(uint64_t flags) const {
+  if (entries_.empty() || flags == ErrorEntry::kAny) return *this;
+  ErrorList out;
+  for (const ErrorEntry& e : entries_)
+    if (e.type & flags) out.entries_.push_back(e);
+  return out;
+}
+
+namespace {
+std::string meta_text(const std::any& meta) {
+  if (const auto* s = std::any_cast<std::string>(&meta)) return *s;
+  if (const auto* s = std::any_cast<const char*>(&meta)) return *s;
+  if (const auto* i = std::any_cast<int>(&meta)) return std::to_string(*i);
+  if (const auto* i = std::any_cast<int64_t>(&meta)) return std::to_string(*i);
+  return "<value>";
+}
+}  // namespace
+
+std::string ErrorList::text() const {
+  std::string out;
+  int n = 0;
+  for (const ErrorEntry& e : entries_) {
+    out += strprintf("Error #%02d: %s\n", ++n, e.err.text().c_str());
+    if (e.meta.has_value()) out += "     Meta: " + meta_text(e.meta) + "\n";
+  }
+  return out;
+}
+
+Context::Context(Router* router, size_t max_params, size_t max_sections) : router_(router) {
+  params_.reserve(max_params);
+  skipped_.reserve(max_sections);
+}
+
+void Context::reset(http::Request* req, http::Response* resp) {
+  own_writer_.reset(resp);
+  writer_ = &own_writer_;
+  request_ = req;
+  params_.clear();
+  handlers_ = nullptr;
+  index_ = -1;
+  full_path_ = nullptr;
+  errors_.entries().clear();
+  skipped_.clear();
+}
+
+void Context::next() {
+  index_ = static_cast<int8_t>(index_ + 1);
+  while (handlers_ != nullptr && static_cast<int>(index_) < static_cast<int>(handlers_->size())) {
+    (*handlers_)[static_cast<size_t>(index_)](*this);
+    index_ = static_cast<int8_t>(index_ + 1);
+  }
+}
+
+void Context::abort_with_status(int code) {
+  status(code);
+  writer_->commit();
+  abort();
+}
+
+void Context::set_header(std::string_view name, std::string_view value) {
+  if (value.empty()) {
+    writer_->header().del(name);
+  } else {
+    writer_->header().set(name, value);
+  }
+}
+
+std::string_view Context::param(std::string_view name) const {
+  for (const Param& p : params_)
+    if (p.key == name) return p.value;
+  return {};
+}
+
+ErrorEntry& Context::record_error(Error err) {
+  if (!err) throw NilError();
+  errors_.entries().push_back(ErrorEntry{std::move(err), ErrorEntry::kPrivate, {}});
+  return errors_.entries().back();
+}
+
+namespace {
+// Template output straight into the response writer.
+class WriterOutput final : public templating::Output {
+ public:
+  explicit WriterOutput(ResponseWriter& w) : w_(w) {}
+  Error write(std::string_view bytes) override { return w_.write(bytes).err; }
+
+ private:
+  ResponseWriter& w_;
+};
+
+bool body_allowed(int code) { return !((code >= 100 && code <= 199) || code == 204 || code == 304); }
+}  // namespace
+
+void Context::html(int code, std::string_view name, const templating::Data& data) {
+  status(code);
+  if (!writer_->header().has("Content-Type")) writer_->header().set("Content-Type", "text/html; charset=utf-8");
+  if (!body_allowed(code)) {
+    writer_->commit();
+    return;
+  }
+  templating::TemplateSet* set = router_->html_templates();
+  Error err = set ? [&] {
+    WriterOutput out(*writer_);
+    return set->execute(out, name, data);
+  }()
+                  : Error("html/template: no template set installed");
+  if (err) {
+    record_error(std::move(err));
+    abort();
+  }
+}
+
+}  // namespace sorvel::router

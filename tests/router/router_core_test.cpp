@@ -1,0 +1,231 @@
+// Router core: registration (route lines and checks), lookup with the
+// trailing-slash hint, dispatch and the not-found answer.
+#include "sorvel/router/router.h"
+
+#include <gtest/gtest.h>
+
+#include "recording_response.h"
+#include "sorvel/base/console.h"
+
+namespace sorvel::router {
+namespace {
+
+HandlerFunc noop() {
+  return [](Context&) {};
+}
+
+struct RouterTest : ::testing::Test {
+  std::string out;
+  void SetUp() override {
+    set_mode(Mode::debug);
+    capture_stdout_for_testing(&out);
+  }
+  void TearDown() override { capture_stdout_for_testing(nullptr); }
+};
+
+TEST_F(RouterTest, RouteLinesPadByCharacters) {
+  Router r;
+  r.use({noop(), noop(), noop()});
+  r.add_route("GET", "/", {noop()}, "main.IndexHandler");
+  r.add_route("GET", "/assets/*filepath", {noop()}, "static");
+  r.add_route("HEAD", "/assets/*filepath", {noop()}, "static");
+  r.add_route("GET", "/é", {noop()}, "x");
+  EXPECT_EQ(out,
+            "[debug] GET    /                         --> main.IndexHandler (4 handlers)\n"
+            "[debug] GET    /assets/*filepath         --> static (4 handlers)\n"
+            "[debug] HEAD   /assets/*filepath         --> static (4 handlers)\n"
+            "[debug] GET    /é                        --> x (4 handlers)\n");
+}
+
+TEST_F(RouterTest, NoRouteLinesOutsideDebugMode) {
+  set_mode(Mode::release);
+  Router r;
+  r.add_route("GET", "/", {noop()}, "x");
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(RouterTest, LookupAndHint) {
+  Router r;
+  r.add_route("GET", "/", {noop()}, "a");
+  r.add_route("GET", "/assets/*filepath", {noop()}, "b");
+  r.add_route("HEAD", "/assets/*filepath", {noop()}, "b");
+  struct Case {
+    const char* method;
+    const char* path;
+    const char* pattern;  // nullptr: no route
+    bool hint;
+    const char* filepath;
+  } cases[] = {
+      {"GET", "/", "/", false, ""},
+      {"GET", "/assets/", "/assets/*filepath", false, "/"},
+      {"GET", "/assets/css/site.css", "/assets/*filepath", false, "/css/site.css"},
+      {"GET", "/assets/../x", "/assets/*filepath", false, "/../x"},
+      {"GET", "/assets", nullptr, true, ""},
+      {"GET", "//", nullptr, true, ""},
+      {"GET", "", nullptr, true, ""},
+      {"GET", "/Assets/site.css", nullptr, false, ""},
+      {"GET", "/./assets/site.css", nullptr, false, ""},
+      {"GET", "/index.html", nullptr, false, ""},
+      {"HEAD", "/assets/x", "/assets/*filepath", false, "/x"},
+      {"HEAD", "/assets", nullptr, true, ""},
+      {"HEAD", "/", nullptr, false, ""},
+      {"HEAD", "//", nullptr, false, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.method) + " " + k.path);
+    std::vector<Param> params;
+    LookupResult res = r.lookup(*r.table(k.method), k.path, params);
+    if (k.pattern) {
+      ASSERT_NE(res.route, nullptr);
+      EXPECT_EQ(res.route->pattern, k.pattern);
+      if (*k.filepath) {
+        ASSERT_EQ(params.size(), 1u);
+        EXPECT_EQ(params[0].key, "filepath");
+        EXPECT_EQ(params[0].value, k.filepath);
+      }
+    } else {
+      EXPECT_EQ(res.route, nullptr);
+      EXPECT_EQ(res.tsr, k.hint);
+    }
+  }
+  EXPECT_EQ(r.table("get"), nullptr);
+  EXPECT_EQ(r.table("POST"), nullptr);
+}
+
+TEST_F(RouterTest, NotFoundRunsTheGlobalChainBeforeTheBody) {
+  Router r;
+  std::string trace;
+  r.use({[&](Context& c) {
+    c.next();
+    trace += "status=" + std::to_string(c.writer().status()) + " written=" + std::to_string(c.writer().written());
+  }});
+  r.use({[](Context& c) {
+    c.set_header("X-Frame-Options", "DENY");
+    c.next();
+  }});
+  r.add_route("GET", "/", {[](Context& c) { c.writer().write("home"); }}, "home");
+  for (const char* method : {"POST", "get", "OPTIONS", "CONNECT", "HEAD", "GET"}) {
+    SCOPED_TRACE(method);
+    trace.clear();
+    http::Request req;
+    req.method = method;
+    req.path = std::string_view(method) == "GET" ? "/missing" : "/";
+    testing::RecordingResponse resp;
+    r.serve(req, resp);
+    EXPECT_EQ(resp.status, 404);
+    EXPECT_EQ(resp.body, "404 page not found");
+    EXPECT_EQ(resp.committed_value("Content-Type"), "text/plain");
+    EXPECT_EQ(resp.committed_value("X-Frame-Options"), "DENY");
+    EXPECT_FALSE(resp.committed.has("Allow"));
+    EXPECT_EQ(trace, "status=404 written=0");
+  }
+  http::Request req;
+  req.method = "GET";
+  req.path = "/";
+  testing::RecordingResponse resp;
+  r.serve(req, resp);
+  EXPECT_EQ(resp.status, 200);
+  EXPECT_EQ(resp.body, "home");
+}
+
+TEST_F(RouterTest, MiddlewareAfterARouteReachesOnlyNotFound) {
+  Router r;
+  r.add_route("GET", "/", {[](Context&) {}}, "home");
+  r.use({[](Context& c) {
+    c.set_header("X-Late", "1");
+    c.next();
+  }});
+  http::Request req;
+  req.method = "GET";
+  req.path = "/";
+  testing::RecordingResponse a;
+  r.serve(req, a);
+  EXPECT_EQ(a.status, 200);
+  EXPECT_FALSE(a.committed.has("X-Late"));
+  req.path = "/nope";
+  testing::RecordingResponse b;
+  r.serve(req, b);
+  EXPECT_EQ(b.committed_value("X-Late"), "1");
+}
+
+TEST_F(RouterTest, NotFoundChainMayChangeTheStatus) {
+  Router r;
+  r.use({[](Context& c) {
+    c.status(410);
+    c.next();
+  }});
+  http::Request req;
+  req.method = "GET";
+  req.path = "/x";
+  testing::RecordingResponse resp;
+  r.serve(req, resp);
+  EXPECT_EQ(resp.status, 410);
+  EXPECT_EQ(resp.body, "");
+}
+
+TEST_F(RouterTest, NotFoundWriteFailureIsADebugLine) {
+  Router r;
+  http::Request req;
+  req.method = "GET";
+  req.path = "/x";
+  testing::RecordingResponse resp;
+  resp.fail_writes = true;
+  r.serve(req, resp);
+  EXPECT_EQ(out, "[debug] cannot write message to writer during serve error: write tcp: write: broken pipe\n");
+}
+
+TEST_F(RouterTest, ContextsAreReused) {
+  Router r;
+  std::vector<Context*> seen;
+  r.add_route("GET", "/", {[&](Context& c) { seen.push_back(&c); }}, "home");
+  http::Request req;
+  req.method = "GET";
+  req.path = "/";
+  for (int i = 0; i < 3; ++i) {
+    testing::RecordingResponse resp;
+    r.serve(req, resp);
+  }
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[1], seen[2]);
+}
+
+using RouterDeathTest = RouterTest;
+
+TEST_F(RouterDeathTest, RegistrationChecksStopWithStatus2) {
+  auto many = [](size_t n) { return std::vector<HandlerFunc>(n, noop()); };
+  EXPECT_EXIT({ Router r; r.add_route("GET", "/", many(62), "x"); std::exit(0); }, ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT({ Router r; r.add_route("GET", "/", many(63), "x"); }, ::testing::ExitedWithCode(2),
+              "too many handlers");
+  EXPECT_EXIT({ Router r; r.use(many(63)); }, ::testing::ExitedWithCode(2), "too many handlers");
+  EXPECT_EXIT({ Router r; r.add_route("", "/", {noop()}, "x"); }, ::testing::ExitedWithCode(2),
+              "HTTP method can not be empty");
+  EXPECT_EXIT({ Router r; r.add_route("GET", "/", {}, "x"); }, ::testing::ExitedWithCode(2),
+              "there must be at least one handler");
+  EXPECT_EXIT(
+      {
+        Router r;
+        r.add_route("GET", "/a", {noop()}, "x");
+        r.add_route("GET", "/a", {noop()}, "x");
+      },
+      ::testing::ExitedWithCode(2), "handlers are already registered for path '/a'");
+  EXPECT_EXIT({ Router r; r.add_route("GET", "/a*b", {noop()}, "x"); }, ::testing::ExitedWithCode(2), "/a\\*b");
+  EXPECT_EXIT({ Router r; r.add_route("GET", "/*x/y", {noop()}, "x"); }, ::testing::ExitedWithCode(2), "/\\*x/y");
+  EXPECT_EXIT(
+      {
+        Router r;
+        r.add_route("GET", "/assets/x", {noop()}, "x");
+        r.add_route("GET", "/assets/*filepath", {noop()}, "x");
+      },
+      ::testing::ExitedWithCode(2), "conflicts");
+  EXPECT_EXIT(
+      {
+        Router r;
+        r.add_route("GET", "/assets/*filepath", {noop()}, "x");
+        r.add_route("GET", "/assets/*other", {noop()}, "x");
+      },
+      ::testing::ExitedWithCode(2), "conflicts");
+}
+
+}  // namespace
+}  // namespace sorvel::router
