@@ -1,0 +1,21 @@
+#include "index_handler.h"
+
+#include <chrono>
+
+#include "sorvel/base/clock.h"
+
+namespace sorvel::site {
+
+bool IndexPageData::field(std::string_view name, std::string& out) const {
+  if (name != "Year") return false;
+  out = Year;
+  return true;
+}
+
+void IndexHandler(router::Context& c) {
+  IndexPageData data;
+  data.Year = year_text(local_time(std::chrono::system_clock::now()).year);
+  c.html(200, "index.html", data);
+}
+
+}  // namespace sorvel::site

@@ -1,0 +1,37 @@
+// The entry: mode, router with its middleware, template set, routes, serving.
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "header_middleware.h"
+#include "index_handler.h"
+#include "sorvel/base/console.h"
+#include "sorvel/base/logger.h"
+#include "sorvel/fileserver/static_route.h"
+#include "sorvel/router/router.h"
+#include "sorvel/templating/template_set.h"
+#include "templates/embedded.h"
+
+int main() {
+  sorvel::init_mode_or_exit();
+
+  auto router = sorvel::router::Router::create_default();
+  router->use({sorvel::site::HeaderMiddleware()});
+
+  auto templ = std::make_unique<sorvel::templating::TemplateSet>("");
+  if (sorvel::Error err = templ->parse_fs(templates::SorvelTemplateFS, {"sorvel/*.html"})) {
+    sorvel::write_stderr("sorvel: cannot build the template set: " + err.text() + "\n");
+    return 2;
+  }
+  router->set_html_templates(templ.get());
+
+  router->add_route("GET", "/", {sorvel::site::IndexHandler}, "sorvel::site::IndexHandler");
+  sorvel::fileserver::static_route(*router, "/assets/", "./assets");
+
+  sorvel::Error err = router->run(":8080");
+  sorvel::logf("Server error: %s", err.text().c_str());
+  // A failed run is a failure: report it with a non-zero status. Connections
+  // still being served are cut off; nothing built at start-up is torn down
+  // while worker loops may still use it.
+  std::_Exit(1);
+}
