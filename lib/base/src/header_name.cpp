@@ -19,12 +19,13 @@ inline char canon_at(char c, bool upper) {
 
 bool is_canonical_header_name(std::string_view name) {
   bool upper = true;
+  bool changes = false;
   for (char c : name) {
-    if (!is_token_char(static_cast<unsigned char>(c))) return true;  // used unchanged
-    if (canon_at(c, upper) != c) return false;
+    if (!is_token_char(static_cast<unsigned char>(c))) return true;  // such a name is used unchanged
+    changes |= canon_at(c, upper) != c;
     upper = c == '-';
   }
-  return true;
+  return !changes;
 }
 
 std::string canonical_header_name(std::string_view name) {
