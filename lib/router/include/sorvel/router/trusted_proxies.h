@@ -1,30 +1,23 @@
-// The trusted-proxy setting: CIDR ranges and single addresses, IPv4 and IPv6.
+// The trusted-proxy setting: CIDR ranges and single addresses, IPv4 and IPv6,
+// whose forwarding headers the router believes. Empty by default.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "sorvel/base/error.h"
+#include "sorvel/router/ip_addr.h"
 
 namespace sorvel::router {
 
-// An IP address: IPv4 kept as IPv4-mapped IPv6.
-struct IpAddr {
-  std::array<uint8_t, 16> bytes{};
-  bool v4 = false;
-};
-
-// Parses an IPv4 (four decimal fields, no leading zeros) or IPv6 address
-// without zone; nothing otherwise.
-std::optional<IpAddr> parse_ip(std::string_view text);
-
 class TrustedProxies {
  public:
-  // Replaces the setting; an entry that is neither a CIDR range nor an address is an error.
+  // Replaces the setting. Each entry is a CIDR range ("10.0.0.0/8",
+  // "2001:db8::/32") or a single address (a range of that one address); on an
+  // entry that is neither, the setting stays unchanged and the error names it.
   Error set(const std::vector<std::string>& entries);
   bool contains(const IpAddr& ip) const;
   bool empty() const { return ranges_.empty(); }
@@ -33,8 +26,9 @@ class TrustedProxies {
 
  private:
   struct Range {
-    IpAddr base;
-    int bits;  // prefix length counted on the 128-bit form
+    std::array<uint8_t, 16> net{};   // network number, masked
+    std::array<uint8_t, 16> mask{};  // the first mask_len bytes count
+    size_t mask_len = 16;            // 4 for a range written in IPv4 form
   };
   std::vector<Range> ranges_;
 };
