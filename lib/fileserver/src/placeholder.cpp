@@ -1,1 +1,0 @@
-// Static asset route and file server.

@@ -1,0 +1,56 @@
+#include "sorvel/fileserver/static_route.h"
+
+#include <string>
+
+#include "sorvel/base/path.h"
+#include "sorvel/fileserver/file_server.h"
+#include "sorvel/fileserver/folder.h"
+
+namespace sorvel::fileserver {
+namespace {
+
+std::string_view trim_prefix(std::string_view s, std::string_view prefix) {
+  return s.starts_with(prefix) ? s.substr(prefix.size()) : s;
+}
+
+}  // namespace
+
+void strip_prefix_and_serve(http::Response& w, const http::Request& req, std::string_view prefix,
+                            std::string_view folder) {
+  std::string_view p = trim_prefix(req.path, prefix);
+  std::string_view rp = trim_prefix(req.raw_path, prefix);
+  if (p.size() < req.path.size() && (req.raw_path.empty() || rp.size() < req.raw_path.size())) {
+    serve_file(w, FileRequest{req.method, p, req.raw_query, &req.header}, folder);
+    return;
+  }
+  plain_error_page(w, "404 page not found", 404);
+}
+
+router::HandlerFunc make_static_handler(std::string_view absolute_prefix, std::string_view folder) {
+  return [prefix = std::string(absolute_prefix), dir = std::string(folder)](router::Context& c) {
+    router::ResponseWriter& w = c.writer();
+    w.write_header(404);
+    // Only whether the name opens is tested here; the file server opens it again.
+    Opened f = open_in_folder(dir, c.param("filepath"));
+    if (!f) {
+      w.write_header(404);
+      c.set_chain(&c.router().not_found_handlers());
+      c.set_index(-1);
+      return;
+    }
+    f.file.close();
+    strip_prefix_and_serve(w, c.request(), prefix, dir);
+  };
+}
+
+void static_route(router::Router& r, std::string_view url_prefix, std::string_view folder) {
+  if (url_prefix.find(':') != std::string_view::npos || url_prefix.find('*') != std::string_view::npos)
+    router::fatal_startup("URL parameters can not be used when serving a static folder");
+  const std::string absolute = join_paths("/", url_prefix);
+  const std::string pattern = join_paths(url_prefix, "/*filepath");
+  router::HandlerFunc handler = make_static_handler(absolute, folder);
+  r.add_route("GET", pattern, {handler}, kStaticHandlerName);
+  r.add_route("HEAD", pattern, {handler}, kStaticHandlerName);
+}
+
+}  // namespace sorvel::fileserver
