@@ -22,18 +22,18 @@ bool is_printable(char32_t r);
 // back quote, no control character other than tab, no DEL, no byte-order mark.
 bool can_backquote(std::string_view s);
 
-// Appends s between double quotes to out: '"' and '\' get a backslash,
+// Appends the escaped form of s to out, without the surrounding quotes:
+// '"' and '\' get a backslash,
 // printable characters stay, \a \b \f \n \r \t \v by letter, other controls and
 // DEL as \xNN, other unprintable characters as \uNNNN or \UNNNNNNNN, and each
 // byte that does not start a valid sequence as \xNN (lower-case hex).
 // Sink needs append(std::string_view) and push_back(char).
 template <class Sink>
-void append_quoted(Sink& out, std::string_view s) {
+void append_quoted_body(Sink& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   auto hex = [&](uint32_t v, int digits) {
     for (int i = digits - 1; i >= 0; --i) out.push_back(kHex[(v >> (4 * i)) & 0xF]);
   };
-  out.push_back('"');
   while (!s.empty()) {
     unsigned char b = static_cast<unsigned char>(s[0]);
     if (b < 0x80 && b >= 0x20 && b != 0x7F) {
@@ -92,6 +92,13 @@ void append_quoted(Sink& out, std::string_view s) {
       hex(static_cast<uint32_t>(r), 8);
     }
   }
+}
+
+// Appends s between double quotes to out (see append_quoted_body).
+template <class Sink>
+void append_quoted(Sink& out, std::string_view s) {
+  out.push_back('"');
+  append_quoted_body(out, s);
   out.push_back('"');
 }
 
