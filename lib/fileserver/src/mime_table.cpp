@@ -182,9 +182,18 @@ void MimeTable::read_mime_types(std::string_view content) {
   });
 }
 
+namespace {
+MimeSources& process_sources() {
+  static MimeSources sources = MimeSources::host();
+  return sources;
+}
+}  // namespace
+
+void use_mime_sources_for_testing(MimeSources sources) { process_sources() = std::move(sources); }
+
 std::string_view content_type_by_extension(std::string_view ext) {
   // Loaded at the first lookup; a concurrent first caller waits for it.
-  static const MimeTable table = MimeTable::load(MimeSources::host());
+  static const MimeTable table = MimeTable::load(process_sources());
   return table.lookup(ext);
 }
 

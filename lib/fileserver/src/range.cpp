@@ -102,9 +102,9 @@ RangeParse parse_range(std::string_view s, int64_t n) {
 bool ranges_exceed(std::span<const ByteRange> ranges, int64_t n) {
   int64_t sum = 0;
   for (const ByteRange& r : ranges) {
-    // Each length is at most n, so the sum cannot overflow before it passes n.
+    // Compared before adding, so that the sum never overflows.
+    if (r.length > n - sum) return true;
     sum += r.length;
-    if (sum > n) return true;
   }
   return false;
 }

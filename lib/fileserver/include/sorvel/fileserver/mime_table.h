@@ -48,7 +48,10 @@ class MimeTable {
 // case when it holds a byte of 0x80 or above.
 std::string lower_extension(std::string_view ext);
 
-// Lookup in the process-wide table (loaded from MimeSources::host() once).
+// Lookup in the process-wide table (loaded once, at the first lookup, from
+// MimeSources::host() unless tests chose other sources before it).
 std::string_view content_type_by_extension(std::string_view ext);
+// Takes effect only before the first content_type_by_extension call.
+void use_mime_sources_for_testing(MimeSources sources);
 
 }  // namespace sorvel::fileserver
