@@ -32,16 +32,22 @@ class Output {
 
 class TemplateSet {
  public:
+  // An empty set whose root template (never given content by the files
+  // parsed here unless one is named like it) has the given name.
   explicit TemplateSet(std::string name);
   ~TemplateSet();
   TemplateSet(const TemplateSet&) = delete;
   TemplateSet& operator=(const TemplateSet&) = delete;
 
-  // Parses every file of fs matching one of the patterns into the set.
+  // Parses every file of fs matching one of the patterns into the set, each
+  // as a template named after the file's last path element. Refused once the
+  // set has been executed.
   Error parse_fs(const EmbedFS& fs, const std::vector<std::string_view>& patterns);
-  // Executes the named template with data into out.
+  // Executes the named template with data into out. The first execution of a
+  // template works out its escaping; an escaping error is kept and returned
+  // by every later call.
   Error execute(Output& out, std::string_view name, const Data& data);
-  // Names of the parsed templates (root excluded), sorted.
+  // Names of the templates that have content (an unfilled root excluded), sorted.
   std::vector<std::string> names() const;
 
  private:
