@@ -1,8 +1,165 @@
-// Temporary: replaced by the access logger.
 #include "sorvel/router/access_log.h"
 
+#include <termios.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "sorvel/base/console.h"
+#include "sorvel/base/quote.h"
+#include "sorvel/router/client_ip.h"
+#include "sorvel/router/latency.h"
+#include "sorvel/router/router.h"
+
 namespace sorvel::router {
-HandlerFunc make_access_logger() {
-  return [](Context& c) { c.next(); };
+
+namespace {
+
+constexpr std::string_view kReset = "\x1b[0m";
+
+struct MethodColour {
+  std::string_view method;
+  std::string_view colour;
+};
+constexpr MethodColour kMethodColours[] = {
+    {"GET", "\x1b[97;44m"},   {"POST", "\x1b[97;46m"}, {"PUT", "\x1b[90;43m"},     {"DELETE", "\x1b[97;41m"},
+    {"PATCH", "\x1b[97;42m"}, {"HEAD", "\x1b[97;45m"}, {"OPTIONS", "\x1b[90;47m"},
+};
+
+std::string_view status_colour(int code) {
+  if (code >= 100 && code < 200) return "\x1b[90;47m";
+  if (code >= 200 && code < 300) return "\x1b[97;42m";
+  if (code >= 300 && code < 400) return "\x1b[90;47m";
+  if (code >= 400 && code < 500) return "\x1b[90;43m";
+  return "\x1b[97;41m";
 }
+
+std::string_view method_colour(std::string_view method) {
+  for (const MethodColour& m : kMethodColours)
+    if (m.method == method) return m.colour;
+  return kReset;
+}
+
+size_t code_points(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+void pad_left(AccessLineBuffer& out, std::string_view s, size_t width) {
+  size_t n = code_points(s);
+  if (n < width) out.fill(width - n, ' ');
+  out.append(s);
+}
+
+void pad_right(AccessLineBuffer& out, std::string_view s, size_t width) {
+  out.append(s);
+  size_t n = code_points(s);
+  if (n < width) out.fill(width - n, ' ');
+}
+
+void two(char* p, int v) {
+  p[0] = static_cast<char>('0' + v / 10 % 10);
+  p[1] = static_cast<char>('0' + v % 10);
+}
+
+void append_stamp(AccessLineBuffer& out, const CivilTime& t) {
+  if (t.year < 0 || t.year > 9999) {
+    out.append(access_stamp(t));
+    return;
+  }
+  char s[21];
+  int y = static_cast<int>(t.year);
+  two(s, y / 100);
+  two(s + 2, y % 100);
+  s[4] = '/';
+  two(s + 5, t.month);
+  s[7] = '/';
+  two(s + 8, t.day);
+  s[10] = ' ', s[11] = '-', s[12] = ' ';
+  two(s + 13, t.hour);
+  s[15] = ':';
+  two(s + 16, t.minute);
+  s[18] = ':';
+  two(s + 19, t.second);
+  out.append(std::string_view(s, sizeof s));
+}
+
+}  // namespace
+
+bool decide_colour(int fd, const char* term) {
+  if (term != nullptr && std::string_view(term) == "dumb") return false;
+  termios attrs;
+  return ::tcgetattr(fd, &attrs) == 0;
+}
+
+void format_access_line(AccessLineBuffer& out, const AccessLineValues& v, bool colour) {
+  out.append(kAccessTag);
+  append_stamp(out, v.end);
+  out.append(" |");
+  if (colour) out.append(status_colour(v.status));
+  char status[16];
+  int n = std::snprintf(status, sizeof status, " %3d ", v.status);
+  out.append(std::string_view(status, static_cast<size_t>(n)));
+  if (colour) out.append(kReset);
+  out.append("| ");
+  LatencyText latency;
+  pad_left(out, latency_text(v.latency, latency), 13);
+  out.append(" | ");
+  pad_left(out, v.client, 15);
+  out.append(" |");
+  if (colour) out.append(method_colour(v.method));
+  out.push_back(' ');
+  pad_right(out, v.method, 7);
+  out.push_back(' ');
+  if (colour) out.append(kReset);
+  out.append(" \"");
+  append_quoted_body(out, v.path);
+  if (!v.raw_query.empty()) {
+    out.push_back('?');
+    append_quoted_body(out, v.raw_query);
+  }
+  out.append("\"\n");
+  out.append(v.errors);
+}
+
+std::string access_line(const AccessLineValues& v, bool colour) {
+  AccessLineBuffer out;
+  format_access_line(out, v, colour);
+  return std::string(out.view());
+}
+
+HandlerFunc make_access_logger() { return make_access_logger(decide_colour(1, std::getenv("TERM"))); }
+
+HandlerFunc make_access_logger(bool colour) {
+  return [colour](Context& c) {
+    auto start = std::chrono::steady_clock::now();
+    const http::Request& req = c.request();
+    std::string_view path = req.path;
+    std::string_view raw_query = req.raw_query;
+
+    c.next();
+
+    auto end = std::chrono::steady_clock::now();
+    WallTime wall = std::chrono::system_clock::now();
+    AccessLineValues v;
+    v.latency = std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
+    IpText ip;
+    v.client = client_address(req, c.router().trusted_proxies(), ip);
+    v.method = req.method;
+    v.status = c.writer().status();
+    std::string errors;
+    if (!c.errors().empty()) errors = c.errors().by_type(ErrorEntry::kPrivate).text();
+    v.errors = errors;
+    v.path = path;
+    v.raw_query = raw_query;
+    v.end = local_time(wall);
+
+    AccessLineBuffer line;
+    format_access_line(line, v, colour);
+    write_stdout(line.view());
+  };
+}
+
 }  // namespace sorvel::router
