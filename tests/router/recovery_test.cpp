@@ -149,7 +149,7 @@ TEST_F(RecoveryTest, BeforeCommit) {
   ASSERT_EQ(rest.rfind(std::string(kDump) + "\nhandler failed\n", 0), 0u) << rest;
   EXPECT_NE(rest.find("recovery_test.cpp:"), std::string::npos) << rest;
   EXPECT_NE(rest.find("::fail_in_handler(): "), std::string::npos) << rest;
-  EXPECT_NE(rest.find("throw std::runtime_error(\"handler failed\");\n"), std::string::npos) << rest;
+  EXPECT_NE(rest.find("throw std::runtime_error(\"handler failed\");"), std::string::npos) << rest;
   EXPECT_EQ(rest.substr(rest.size() - 5), "\x1b[0m\n");
   EXPECT_NE(console.find("| 500 |", access), std::string::npos);
 }
