@@ -183,6 +183,7 @@ TEST(TemplateSet, ParseErrors) {
        "template: b.html:2: unsupported action \"{{if .X}}\": only a field of the data, such as {{.Name}}, is "
        "accepted"},
       {{"t/sub"}, "read t/sub: is a directory"},
+      {{}, "html/template: no patterns given, no files to parse"},
   };
   for (const Case& c : cases) {
     TemplateSet set("");

@@ -49,8 +49,9 @@ Error TemplateSet::parse_fs(const EmbedFS& fs, const std::vector<std::string_vie
     if (files.size() == before) return Error("template: pattern matches no files: " + quote_alt(pattern));
   }
   std::lock_guard lock(impl_->mu);
+  if (impl_->used) return Error("html/template: cannot Parse after Execute");
+  if (files.empty()) return Error("html/template: no patterns given, no files to parse");
   for (const std::string& file : files) {
-    if (impl_->used) return Error("html/template: cannot Parse after Execute");
     std::optional<std::string_view> text = fs.read_file(file);
     if (!text) return Error("read " + file + ": is a directory");
     std::string name = file.substr(file.rfind('/') + 1);
