@@ -43,7 +43,7 @@ bool read_header(Reader& r, Header& h) {
   uint32_t* fields[] = {&h.isutcnt, &h.isstdcnt, &h.leapcnt, &h.timecnt, &h.typecnt, &h.charcnt};
   for (size_t i = 0; i < 6; ++i) *fields[i] = static_cast<uint32_t>(big_endian(counts.substr(i * 4, 4)));
   // Indicator counts are either absent or one per type; there is at least one type.
-  if (h.typecnt == 0 || h.typecnt > 256 || h.charcnt == 0) return false;
+  if (h.typecnt == 0 || h.charcnt == 0) return false;
   if ((h.isutcnt != 0 && h.isutcnt != h.typecnt) || (h.isstdcnt != 0 && h.isstdcnt != h.typecnt)) return false;
   return true;
 }
