@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <stdexcept>
 
 #include "recording_response.h"
@@ -121,8 +120,19 @@ struct RecoveryTest : ::testing::Test {
 };
 
 constexpr const char* kDump = "GET / HTTP/1.1\r\nHost: localhost:8080\r\nAuthorization: *\r\nUser-Agent: test\r\n\r\n";
-const std::string kReportHead = R"(\n\n\x1b\[31m\d{4}/\d\d/\d\d \d\d:\d\d:\d\d )";
-const std::string kStamp = R"(\d{4}/\d\d/\d\d - \d\d:\d\d:\d\d)";
+// Matches text at the start of s against a pattern in which '#' stands for a
+// digit; on success drops the matched part from s.
+bool consume(std::string& s, std::string_view pattern) {
+  if (s.size() < pattern.size()) return false;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    bool ok = pattern[i] == '#' ? (s[i] >= '0' && s[i] <= '9') : s[i] == pattern[i];
+    if (!ok) return false;
+  }
+  s.erase(0, pattern.size());
+  return true;
+}
+constexpr std::string_view kReportHead = "\n\n\x1b[31m####/##/## ##:##:## ";
+constexpr std::string_view kRecoveryHead = "[Recovery] ####/##/## - ##:##:## panic recovered:\n";
 
 __attribute__((noinline)) void fail_in_handler() { throw std::runtime_error("handler failed"); }
 
@@ -141,11 +151,8 @@ TEST_F(RecoveryTest, BeforeCommit) {
   size_t access = console.find("[access] ");
   ASSERT_NE(access, std::string::npos) << console;
   std::string report = console.substr(0, access);
-  std::smatch m;
-  ASSERT_TRUE(
-      std::regex_search(report, m, std::regex("^" + kReportHead + R"(\[Recovery\] )" + kStamp + " panic recovered:\n")))
-      << report;
-  std::string rest = m.suffix();
+  std::string rest = report;
+  ASSERT_TRUE(consume(rest, kReportHead) && consume(rest, kRecoveryHead)) << report;
   ASSERT_EQ(rest.rfind(std::string(kDump) + "\nhandler failed\n", 0), 0u) << rest;
   EXPECT_NE(rest.find("recovery_test.cpp:"), std::string::npos) << rest;
   EXPECT_NE(rest.find("::fail_in_handler(): "), std::string::npos) << rest;
@@ -159,11 +166,9 @@ TEST_F(RecoveryTest, ReleaseModeReportHasNoDump) {
   handler = [](Context&) { throw 42; };
   serve();
   EXPECT_EQ(resp.status, 500);
-  std::smatch m;
-  ASSERT_TRUE(
-      std::regex_search(console, m,
-                        std::regex("^" + kReportHead + R"(\[Recovery\] )" + kStamp +
-                                   " panic recovered:\nunknown failure: the thrown value is not an exception\n")))
+  std::string rest = console;
+  ASSERT_TRUE(consume(rest, kReportHead) && consume(rest, kRecoveryHead) &&
+              consume(rest, "unknown failure: the thrown value is not an exception\n"))
       << console;
   EXPECT_EQ(console.find("Authorization"), std::string::npos);
   EXPECT_NE(console.find("| 500 |"), std::string::npos);
@@ -199,9 +204,8 @@ TEST_F(RecoveryTest, BrokenConnection) {
     EXPECT_EQ(resp.status, 201);
     EXPECT_EQ(resp.body, "");
     std::string text = broken_pipe().text();
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(console, m, std::regex("^" + kReportHead))) << console;
-    std::string rest = m.suffix();
+    std::string rest = console;
+    ASSERT_TRUE(consume(rest, kReportHead)) << console;
     std::string report = text + "\n" + kDump + "\x1b[0m\n";
     ASSERT_EQ(rest.substr(0, report.size()), report);
     std::string line = rest.substr(report.size());

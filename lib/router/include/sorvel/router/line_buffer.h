@@ -14,6 +14,7 @@ template <size_t N>
 class LineBuffer {
  public:
   void append(std::string_view s) {
+    if (s.empty()) return;
     if (spilled_) {
       spill_.append(s);
       return;
