@@ -17,7 +17,10 @@ struct Case {
 };
 
 TEST(Sniff, SignatureTable) {
-  const std::string mp4 = "\x00\x00\x00\x18" "ftypisom\x00\x00\x02\x00" "isommp41"s;
+  const std::string mp4 =
+      "\x00\x00\x00\x18"
+      "ftypisom\x00\x00\x02\x00"
+      "isommp41"s;
   const Case cases[] = {
       {"<!DOCTYPE HTML>", "text/html; charset=utf-8"},
       {"<!doctype html>", "text/html; charset=utf-8"},
@@ -38,8 +41,8 @@ TEST(Sniff, SignatureTable) {
       {"<br>", "text/html; charset=utf-8"},
       {"<p>", "text/html; charset=utf-8"},
       {"<!-- x -->", "text/html; charset=utf-8"},
-      {"<html", "text/plain; charset=utf-8"},     // a tag needs one more byte
-      {"<htmlx>", "text/plain; charset=utf-8"},   // and it must be a space or ">"
+      {"<html", "text/plain; charset=utf-8"},    // a tag needs one more byte
+      {"<htmlx>", "text/plain; charset=utf-8"},  // and it must be a space or ">"
       {"<br/>", "text/plain; charset=utf-8"},
       {"<?xml version=\"1.0\"?>", "text/xml; charset=utf-8"},
       {"  <?xml", "text/xml; charset=utf-8"},
@@ -59,11 +62,15 @@ TEST(Sniff, SignatureTable) {
       {"RIFF\x01\x02\x03\x04WEBPVP8 "s, "image/webp"},
       {"\x89PNG\x0D\x0A\x1A\x0A", "image/png"},
       {"\xFF\xD8\xFF\xE0", "image/jpeg"},
-      {"FORM\x01\x02\x03\x04" "AIFF"s, "audio/aiff"},
+      {"FORM\x01\x02\x03\x04"
+       "AIFF"s,
+       "audio/aiff"},
       {"ID3\x03", "audio/mpeg"},
       {"OggS\x00\x02"s, "application/ogg"},
       {"MThd\x00\x00\x00\x06"s, "audio/midi"},
-      {"RIFF\x01\x02\x03\x04" "AVI LIST"s, "video/avi"},
+      {"RIFF\x01\x02\x03\x04"
+       "AVI LIST"s,
+       "video/avi"},
       {"RIFF\x01\x02\x03\x04WAVEfmt "s, "audio/wave"},
       {mp4, "video/mp4"},
       {"\x1A\x45\xDF\xA3\x01", "video/webm"},
@@ -77,7 +84,9 @@ TEST(Sniff, SignatureTable) {
       {"PK\x03\x04", "application/zip"},
       {"Rar!\x1A\x07\x00"s, "application/x-rar-compressed"},
       {"Rar!\x1A\x07\x01\x00"s, "application/x-rar-compressed"},
-      {"\x00" "asm\x01"s, "application/wasm"},
+      {"\x00"
+       "asm\x01"s,
+       "application/wasm"},
       {"", "text/plain; charset=utf-8"},
       {"plain words\n", "text/plain; charset=utf-8"},
       {"\x1B escape is text", "text/plain; charset=utf-8"},
@@ -94,13 +103,22 @@ TEST(Sniff, SignatureTable) {
 }
 
 TEST(Sniff, Mp4BoxRules) {
-  const std::string good = "\x00\x00\x00\x18" "ftypisom\x00\x00\x02\x00" "isommp41"s;
+  const std::string good =
+      "\x00\x00\x00\x18"
+      "ftypisom\x00\x00\x02\x00"
+      "isommp41"s;
   std::string too_long = good;
   too_long[3] = '\x1C';  // box larger than the data
   std::string not_mult = good;
   not_mult[3] = '\x17';
-  std::string brand_in_version = "\x00\x00\x00\x10" "ftypisommp42"s + "abcd";  // offset 12 is skipped
-  std::string major_brand = "\x00\x00\x00\x10" "ftypmp42\x00\x00\x00\x00" "abcd"s;
+  std::string brand_in_version =
+      "\x00\x00\x00\x10"
+      "ftypisommp42"s +
+      "abcd";  // offset 12 is skipped
+  std::string major_brand =
+      "\x00\x00\x00\x10"
+      "ftypmp42\x00\x00\x00\x00"
+      "abcd"s;
   EXPECT_EQ(sniff_content_type(good), "video/mp4");
   EXPECT_NE(sniff_content_type(too_long), "video/mp4");
   EXPECT_NE(sniff_content_type(not_mult), "video/mp4");

@@ -4,10 +4,9 @@
 #include "sorvel/fileserver/file_server.h"
 
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <iostream>
@@ -35,8 +34,7 @@ bool as_nobody(const std::function<bool()>& check) {
 
 bool same(const std::string& what, const std::string& got, const std::string& want) {
   if (got == want) return true;
-  std::cerr << what << ": got " << ::testing::PrintToString(got) << ", want " << ::testing::PrintToString(want)
-            << "\n";
+  std::cerr << what << ": got " << ::testing::PrintToString(got) << ", want " << ::testing::PrintToString(want) << "\n";
   return false;
 }
 

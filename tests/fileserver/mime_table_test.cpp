@@ -134,7 +134,7 @@ TEST_F(MimeTableTest, MimeTypesFallback) {
               {".one", "application/x-one"},
               {".two", "application/x-two-again"},  // later files replace
               {".three", ""},
-              {".css", "image/x-css"},                // replaces a built-in row
+              {".css", "image/x-css"},  // replaces a built-in row
               {".badext", ""},
               {".tab", "application/x-tab"},
               {".TXT", "text/plain; charset=utf-8"}};

@@ -19,18 +19,15 @@ struct Step {
   std::string_view lit = {};
 };
 
-constexpr Step kFixed[] = {{Item::short_day}, {Item::lit, ", "},  {Item::zero_day}, {Item::lit, " "},
-                           {Item::month},     {Item::lit, " "},   {Item::year4},    {Item::lit, " "},
-                           {Item::hour},      {Item::lit, ":"},   {Item::min2},     {Item::lit, ":"},
-                           {Item::sec2},      {Item::lit, " GMT"}};
-constexpr Step kRfc850[] = {{Item::long_day}, {Item::lit, ", "}, {Item::zero_day}, {Item::lit, "-"},
-                            {Item::month},    {Item::lit, "-"},  {Item::year2},    {Item::lit, " "},
-                            {Item::hour},     {Item::lit, ":"},  {Item::min2},     {Item::lit, ":"},
-                            {Item::sec2},     {Item::lit, " "},  {Item::zone}};
-constexpr Step kAsctime[] = {{Item::short_day}, {Item::lit, " "}, {Item::month}, {Item::lit, " "},
-                             {Item::under_day}, {Item::lit, " "}, {Item::hour},  {Item::lit, ":"},
-                             {Item::min2},      {Item::lit, ":"}, {Item::sec2},  {Item::lit, " "},
-                             {Item::year4}};
+constexpr Step kFixed[] = {{Item::short_day}, {Item::lit, ", "}, {Item::zero_day}, {Item::lit, " "},   {Item::month},
+                           {Item::lit, " "},  {Item::year4},     {Item::lit, " "}, {Item::hour},       {Item::lit, ":"},
+                           {Item::min2},      {Item::lit, ":"},  {Item::sec2},     {Item::lit, " GMT"}};
+constexpr Step kRfc850[] = {{Item::long_day}, {Item::lit, ", "}, {Item::zero_day}, {Item::lit, "-"}, {Item::month},
+                            {Item::lit, "-"}, {Item::year2},     {Item::lit, " "}, {Item::hour},     {Item::lit, ":"},
+                            {Item::min2},     {Item::lit, ":"},  {Item::sec2},     {Item::lit, " "}, {Item::zone}};
+constexpr Step kAsctime[] = {{Item::short_day}, {Item::lit, " "}, {Item::month},    {Item::lit, " "}, {Item::under_day},
+                             {Item::lit, " "},  {Item::hour},     {Item::lit, ":"}, {Item::min2},     {Item::lit, ":"},
+                             {Item::sec2},      {Item::lit, " "}, {Item::year4}};
 
 bool is_digit(std::string_view s, size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; }
 

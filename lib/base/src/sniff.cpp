@@ -64,11 +64,15 @@ constexpr Signature kSignatures[] = {
     masked("RIFF\x00\x00\x00\x00WEBPVP"sv, "\xFF\xFF\xFF\xFF\x00\x00\x00\x00\xFF\xFF\xFF\xFF\xFF\xFF"sv, "image/webp"),
     exact("\x89PNG\x0D\x0A\x1A\x0A", "image/png"),
     exact("\xFF\xD8\xFF", "image/jpeg"),
-    masked("FORM\x00\x00\x00\x00" "AIFF"sv, "\xFF\xFF\xFF\xFF\x00\x00\x00\x00\xFF\xFF\xFF\xFF"sv, "audio/aiff"),
+    masked("FORM\x00\x00\x00\x00"
+           "AIFF"sv,
+           "\xFF\xFF\xFF\xFF\x00\x00\x00\x00\xFF\xFF\xFF\xFF"sv, "audio/aiff"),
     masked("ID3", "\xFF\xFF\xFF", "audio/mpeg"),
     exact("OggS\x00"sv, "application/ogg"),
     exact("MThd\x00\x00\x00\x06"sv, "audio/midi"),
-    masked("RIFF\x00\x00\x00\x00" "AVI "sv, "\xFF\xFF\xFF\xFF\x00\x00\x00\x00\xFF\xFF\xFF\xFF"sv, "video/avi"),
+    masked("RIFF\x00\x00\x00\x00"
+           "AVI "sv,
+           "\xFF\xFF\xFF\xFF\x00\x00\x00\x00\xFF\xFF\xFF\xFF"sv, "video/avi"),
     masked("RIFF\x00\x00\x00\x00WAVE"sv, "\xFF\xFF\xFF\xFF\x00\x00\x00\x00\xFF\xFF\xFF\xFF"sv, "audio/wave"),
     {Kind::mp4, {}, {}, false, "video/mp4"},
     exact("\x1A\x45\xDF\xA3", "video/webm"),
@@ -86,7 +90,9 @@ constexpr Signature kSignatures[] = {
     exact("PK\x03\x04", "application/zip"),
     exact("Rar!\x1A\x07\x00"sv, "application/x-rar-compressed"),
     exact("Rar!\x1A\x07\x01\x00"sv, "application/x-rar-compressed"),
-    exact("\x00" "asm"sv, "application/wasm"),
+    exact("\x00"
+          "asm"sv,
+          "application/wasm"),
     {Kind::text, {}, {}, false, "text/plain; charset=utf-8"},
 };
 

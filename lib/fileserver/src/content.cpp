@@ -44,8 +44,8 @@ void set_decimal(http::Response& w, std::string_view name, int64_t v) {
 
 // Copies the multipart body; stops at the first failure (the answer then
 // ends short of its Content-Length).
-void write_multipart(http::Response& w, const File& f, const std::vector<ByteRange>& ranges,
-                     std::string_view boundary, std::string_view type, int64_t size) {
+void write_multipart(http::Response& w, const File& f, const std::vector<ByteRange>& ranges, std::string_view boundary,
+                     std::string_view type, int64_t size) {
   for (size_t i = 0; i < ranges.size(); ++i) {
     if (w.write(part_head(i, boundary, ranges[i], type, size)).err) return;
     if (w.write_file(f.fd(), ranges[i].start, ranges[i].length).err) return;

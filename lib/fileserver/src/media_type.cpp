@@ -5,9 +5,7 @@
 namespace sorvel::fileserver {
 namespace {
 
-bool is_tspecial(char c) {
-  return std::string_view("()<>@,;:\\\"/[]?=").find(c) != std::string_view::npos;
-}
+bool is_tspecial(char c) { return std::string_view("()<>@,;:\\\"/[]?=").find(c) != std::string_view::npos; }
 bool is_token_char(char c) {
   auto u = static_cast<unsigned char>(c);
   return u > 0x20 && u < 0x7F && !is_tspecial(c);

@@ -11,7 +11,7 @@
 namespace sorvel::fileserver {
 
 struct MediaType {
-  std::string type;  // "type/subtype", lower case
+  std::string type;                                         // "type/subtype", lower case
   std::vector<std::pair<std::string, std::string>> params;  // names lower case, in text order
   const std::string* param(std::string_view name) const;
 };
