@@ -16,6 +16,7 @@
 #include <unwind.h>
 
 #include <cstddef>
+#include <exception>
 #include <typeinfo>
 
 namespace sorvel::detail {
@@ -66,14 +67,14 @@ __attribute__((noinline)) void record(void* object, uintptr_t thrower) {
   if (!w.started) rec.count = 0;
 }
 
+}  // namespace
+
 using ThrowFn = void (*)(void*, std::type_info*, void (*)(void*));
 
 ThrowFn next_throw() {
   static ThrowFn fn = reinterpret_cast<ThrowFn>(dlsym(RTLD_NEXT, "__cxa_throw"));
   return fn;
 }
-
-}  // namespace
 
 std::span<const uintptr_t> thrown_stack(const void* obj) {
   if (obj == nullptr) return {};
@@ -89,6 +90,9 @@ std::span<const uintptr_t> thrown_stack(const void* obj) {
 
 extern "C" [[noreturn]] void __cxa_throw(void* object, std::type_info* type, void (*destructor)(void*)) {
   sorvel::detail::record(object, reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
-  sorvel::detail::next_throw()(object, type, destructor);
+  sorvel::detail::ThrowFn next = sorvel::detail::next_throw();
+  // Without the runtime's entry point (a fully static link) nothing can throw.
+  if (next == nullptr) std::terminate();
+  next(object, type, destructor);
   __builtin_unreachable();
 }

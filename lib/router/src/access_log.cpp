@@ -3,7 +3,6 @@
 #include <termios.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 
 #include "sorvel/base/console.h"
@@ -86,6 +85,20 @@ void append_stamp(AccessLineBuffer& out, const CivilTime& t) {
   out.append(std::string_view(s, sizeof s));
 }
 
+// The status in decimal, right-aligned in 3.
+void append_status(AccessLineBuffer& out, int code) {
+  char digits[12];
+  size_t n = 0;
+  unsigned u = code < 0 ? 0u - static_cast<unsigned>(code) : static_cast<unsigned>(code);
+  do {
+    digits[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u > 0);
+  if (code < 0) digits[n++] = '-';
+  if (n < 3) out.fill(3 - n, ' ');
+  while (n > 0) out.push_back(digits[--n]);
+}
+
 }  // namespace
 
 bool decide_colour(int fd, const char* term) {
@@ -99,9 +112,9 @@ void format_access_line(AccessLineBuffer& out, const AccessLineValues& v, bool c
   append_stamp(out, v.end);
   out.append(" |");
   if (colour) out.append(status_colour(v.status));
-  char status[16];
-  int n = std::snprintf(status, sizeof status, " %3d ", v.status);
-  out.append(std::string_view(status, static_cast<size_t>(n)));
+  out.push_back(' ');
+  append_status(out, v.status);
+  out.push_back(' ');
   if (colour) out.append(kReset);
   out.append("| ");
   LatencyText latency;
