@@ -13,6 +13,7 @@ namespace sorvel {
 namespace {
 
 int g_throw_line = 0;
+volatile int g_sink = 0;
 
 __attribute__((noinline)) void raise_here() {
   g_throw_line = __LINE__ + 1;
@@ -56,6 +57,24 @@ TEST(Stacktrace, RethrowKeepsTheOriginalStack) {
   }
   ASSERT_FALSE(frames.empty());
   EXPECT_NE(frames[0].function.find("raise_here"), std::string::npos);
+}
+
+__attribute__((noinline)) int read_past_end(const std::vector<int>& v) { return v.at(v.size()); }
+
+TEST(Stacktrace, RuntimeHelpersAreLeftOut) {
+  std::vector<StackFrame> frames;
+  std::vector<int> v(2);
+  try {
+    g_sink = read_past_end(v);
+  } catch (const std::out_of_range&) {
+    frames = current_exception_frames();
+  }
+  ASSERT_FALSE(frames.empty());
+  // The first frame is inside the failing program (here the library code inlined into it).
+  EXPECT_FALSE(frames[0].file.empty()) << format_stack_lines(frames);
+  bool saw_caller = false;
+  for (const StackFrame& f : frames) saw_caller |= f.function.find("read_past_end") != std::string::npos;
+  EXPECT_TRUE(saw_caller) << format_stack_lines(frames);
 }
 
 TEST(Stacktrace, NothingOutsideACatch) { EXPECT_TRUE(current_exception_frames().empty()); }

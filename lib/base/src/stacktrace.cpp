@@ -2,6 +2,7 @@
 
 #include <backtrace.h>
 #include <cxxabi.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +89,14 @@ bool read_lines(const std::string& file, std::vector<std::string>& lines) {
   return true;
 }
 
+// The C++ runtime's own throwing helpers (std::__throw_out_of_range and the
+// like) belong to the raising machinery, not to the code that failed.
+bool in_cxx_runtime(uintptr_t pc) {
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void*>(pc), &info) == 0 || info.dli_fname == nullptr) return false;
+  return std::strstr(info.dli_fname, "libstdc++") != nullptr;
+}
+
 }  // namespace
 
 std::vector<StackFrame> symbolise(const std::vector<uintptr_t>& pcs) {
@@ -116,7 +125,9 @@ std::vector<StackFrame> current_exception_frames() {
   void* object = nullptr;
   std::memcpy(&object, static_cast<void*>(&current), sizeof object);
   std::span<const uintptr_t> pcs = detail::thrown_stack(object);
-  return symbolise(std::vector<uintptr_t>(pcs.begin(), pcs.end()));
+  size_t first = 0;
+  while (first + 1 < pcs.size() && in_cxx_runtime(pcs[first])) ++first;
+  return symbolise(std::vector<uintptr_t>(pcs.begin() + static_cast<std::ptrdiff_t>(first), pcs.end()));
 }
 
 std::string short_function_name(std::string_view name) {
