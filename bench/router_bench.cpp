@@ -103,8 +103,16 @@ void BM_AccessLineFormat(benchmark::State& state) {
   }
 }
 
+// The one write per line that the access log makes (to /dev/null).
+void BM_AccessLineWrite(benchmark::State& state) {
+  const std::string line(90, 'x');
+  QuietStdout quiet;
+  for (auto _ : state) write_stdout(line);
+}
+
 BENCHMARK(BM_DispatchIndexBare);
 BENCHMARK(BM_DispatchIndexWithLoggerAndRecovery);
 BENCHMARK(BM_AccessLineFormat);
+BENCHMARK(BM_AccessLineWrite);
 
 }  // namespace
