@@ -1,0 +1,54 @@
+// The resources a connection holds only while it works on a request: its
+// fiber's stack and its input buffer (both reserved address space, touched
+// as needed), taken from and returned to its loop's pool.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace sorvel::http::detail {
+
+// An anonymous private mapping, released on destruction.
+class Mapping {
+ public:
+  Mapping() = default;
+  // size bytes; the first guard bytes are made inaccessible.
+  Mapping(size_t size, size_t guard);
+  Mapping(Mapping&& o) noexcept : base_(o.base_), size_(o.size_) { o.base_ = nullptr; }
+  Mapping& operator=(Mapping&& o) noexcept;
+  ~Mapping();
+  char* data() const { return base_; }
+  size_t size() const { return size_; }
+  // Gives the pages of [offset, size) back to the system (they read as zero).
+  void release_from(size_t offset);
+
+ private:
+  char* base_ = nullptr;
+  size_t size_ = 0;
+};
+
+// Bytes received and not yet taken, in one contiguous region large enough
+// for the longest head plus a read beyond it.
+class InputBuffer {
+ public:
+  static constexpr size_t kReadChunk = 16 * 1024;
+  static constexpr size_t kCapacity = 1052672 + 4 * kReadChunk;
+
+  InputBuffer();
+  char* data() const { return map_.data(); }
+  size_t start = 0;  // first byte not yet taken
+  size_t end = 0;    // one past the last byte received
+  size_t size() const { return end - start; }
+  size_t room() const { return kCapacity - end; }
+  // Moves the untaken bytes to offset at (nothing before at may be in use).
+  void compact_to(size_t at);
+  // After a request: hands back pages that a long head or body touched.
+  void trim();
+
+ private:
+  Mapping map_;
+  size_t high_ = 0;
+};
+
+}  // namespace sorvel::http::detail

@@ -1,0 +1,279 @@
+#include "connection.h"
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "loop.h"
+#include "sorvel/base/logger.h"
+#include "sorvel/base/stacktrace.h"
+#include "sorvel/http/tokens.h"
+
+namespace sorvel::http::detail {
+
+namespace {
+
+constexpr size_t kHeadReadLimit = 1048576 + 4096;
+constexpr int64_t kOptionsBodyLimit = 4096;
+constexpr size_t kMaxTrace = 64 << 10;
+
+// "1.2.3.4:5678" or "[::1]:5678"; an IPv4 peer on the dual-stack socket in dotted form.
+size_t format_peer(const sockaddr_storage& ss, char* out, size_t cap) {
+  char ip[INET6_ADDRSTRLEN + IF_NAMESIZE + 2] = "";
+  unsigned port = 0;
+  bool v6 = false;
+  if (ss.ss_family == AF_INET6) {
+    const auto& a = reinterpret_cast<const sockaddr_in6&>(ss);
+    port = ntohs(a.sin6_port);
+    if (IN6_IS_ADDR_V4MAPPED(&a.sin6_addr)) {
+      inet_ntop(AF_INET, &a.sin6_addr.s6_addr[12], ip, sizeof ip);
+    } else {
+      v6 = true;
+      inet_ntop(AF_INET6, &a.sin6_addr, ip, sizeof ip);
+      char zone[IF_NAMESIZE];
+      if (a.sin6_scope_id != 0 && if_indextoname(a.sin6_scope_id, zone)) {
+        std::strncat(ip, "%", sizeof ip - std::strlen(ip) - 1);
+        std::strncat(ip, zone, sizeof ip - std::strlen(ip) - 1);
+      }
+    }
+  } else if (ss.ss_family == AF_INET) {
+    const auto& a = reinterpret_cast<const sockaddr_in&>(ss);
+    port = ntohs(a.sin_port);
+    inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip);
+  }
+  int n = v6 ? std::snprintf(out, cap, "[%s]:%u", ip, port) : std::snprintf(out, cap, "%s:%u", ip, port);
+  return n < 0 ? 0 : std::min(static_cast<size_t>(n), cap - 1);
+}
+
+// The fiber's stack is the work's own mapping; it outlives the fiber.
+struct WorkStack {
+  Mapping* map;
+  boost::context::stack_context allocate() {
+    boost::context::stack_context sc;
+    sc.size = map->size() - kGuardSize;
+    sc.sp = map->data() + map->size();
+    return sc;
+  }
+  void deallocate(boost::context::stack_context&) noexcept {}
+};
+
+}  // namespace
+
+Connection::Connection(Loop& loop, int fd, const sockaddr_storage& peer) : loop_(loop), fd_(fd) {
+  peer_len_ = static_cast<uint8_t>(format_peer(peer, peer_, sizeof peer_));
+}
+
+Connection::~Connection() {
+  // A fiber still suspended (only when a loop stops) unwinds its stack here.
+  fiber_ = {};
+  if (work_) loop_.give_work(std::move(work_));
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void Connection::on_event(uint32_t events) {
+  if (events & (EPOLLIN | EPOLLHUP | EPOLLERR | EPOLLRDHUP)) readable_ = true;
+  if (events & (EPOLLOUT | EPOLLHUP | EPOLLERR)) writable_ = true;
+  switch (state_) {
+    case State::idle:
+      if (!readable_) return;
+      start_fiber();
+      break;
+    case State::active:
+      if ((wait_ == Wait::read && readable_) || (wait_ == Wait::write && writable_)) resume();
+      break;
+    case State::lingering:
+    case State::closed:
+      return;
+  }
+  after_fiber();
+}
+
+void Connection::start_fiber() {
+  work_ = loop_.take_work();
+  state_ = State::active;
+  fiber_ = boost::context::fiber(std::allocator_arg, WorkStack{&work_->stack}, [this](boost::context::fiber&& caller) {
+    caller_ = std::move(caller);
+    run();
+    return std::move(caller_);
+  });
+  resume();
+}
+
+void Connection::resume() { fiber_ = std::move(fiber_).resume(); }
+
+void Connection::park(Wait w) {
+  wait_ = w;
+  caller_ = std::move(caller_).resume();
+  wait_ = Wait::none;
+}
+
+// Back on the loop's stack: once the fiber is over, its resources go back to
+// the pool and the connection idles, lingers or goes away.
+void Connection::after_fiber() {
+  if (fiber_) return;
+  if (work_) {
+    work_->in.trim();
+    loop_.give_work(std::move(work_));
+  }
+  if (state_ == State::lingering) {
+    loop_.linger(this);
+  } else if (state_ == State::closed) {
+    loop_.detach(this);
+    std::unique_ptr<Connection> gone(this);  // the loop owns its connections through its list
+  }
+}
+
+void Connection::end(bool lingering) {
+  flush();
+  if (lingering) {
+    ::shutdown(fd_, SHUT_WR);
+    state_ = State::lingering;
+  } else {
+    state_ = State::closed;
+  }
+}
+
+void Connection::end_linger() {
+  state_ = State::closed;
+  loop_.detach(this);
+  std::unique_ptr<Connection> gone(this);
+}
+
+void Connection::run() {
+  try {
+    while (serve_one()) {
+    }
+  } catch (const boost::context::detail::forced_unwind&) {
+    throw;
+  } catch (const std::exception& e) {
+    report_panic(e.what());
+  } catch (...) {
+    report_panic("unknown exception");
+  }
+}
+
+void Connection::report_panic(std::string_view what) {
+  std::string trace = format_frames_plain(current_exception_frames(), kMaxTrace);
+  logf("http: panic serving %.*s: %.*s\n%s", static_cast<int>(peer_len_), peer_, static_cast<int>(what.size()),
+       what.data(), trace.c_str());
+  // What reached the output buffer goes out; the rest of the answer is lost.
+  end(false);
+}
+
+bool Connection::serve_one() {
+  Work& w = *work_;
+  InputBuffer& in = w.in;
+  if (served_any_) {
+    // The next request begins once 4 of its bytes are here.
+    while (in.size() < 4) {
+      Read r = read_input(InputBuffer::kReadChunk, true);
+      if (r == Read::idle) {
+        state_ = State::idle;
+        return false;
+      }
+      if (r != Read::data) {
+        end(false);
+        return false;
+      }
+    }
+  }
+  in.compact_to(0);
+  Request& req = w.req;
+  clear_request(req);
+  req.peer_addr = std::string_view(peer_, peer_len_);
+  w.parser.reset(last_post_);
+  size_t limit = kHeadReadLimit;
+  bool eof = false;
+  bool too_large = false;
+  HeadStatus st;
+  for (;;) {
+    st = w.parser.feed(std::span<char>(in.data() + in.start, in.size()), eof, req);
+    if (st != HeadStatus::need_more) break;
+    if (limit == 0) {
+      too_large = true;
+      break;
+    }
+    size_t got = 0;
+    Read r = read_input(std::min(limit, InputBuffer::kReadChunk), !served_any_ && in.size() == 0, &got);
+    if (r == Read::idle) {
+      state_ = State::idle;
+      return false;
+    }
+    if (r == Read::error) {
+      end(false);
+      return false;
+    }
+    if (r == Read::eof) eof = true;
+    limit -= got;
+  }
+  if (st == HeadStatus::closed) {
+    end(false);
+    return false;
+  }
+  if (too_large || st == HeadStatus::failed) {
+    HeadError e = too_large ? HeadError::too_large : w.parser.error();
+    std::string_view reply = canned_reply(e);
+    write_all(reply.data(), reply.size());
+    end(e == HeadError::too_large);
+    return false;
+  }
+
+  served_any_ = true;
+  in.start += w.parser.length();
+  pin_ = in.start;
+  last_post_ = req.method == "POST";
+  body_chunked_ = w.parser.body_kind() == BodyKind::chunked;
+  body_eof_ = w.parser.body_kind() == BodyKind::none;
+  body_left_ = w.parser.body_kind() == BodyKind::length ? req.content_length : 0;
+  body_closed_ = body_early_close_ = false;
+  w.chunks.reset();
+  write_error_ = Error();
+  w.out_len = 0;
+
+  if (!handle(req, w.env)) return false;
+
+  if (!w.env.reusable(body_early_close_)) {
+    end(w.env.body_limit_hit() || body_early_close_);
+    return false;
+  }
+  pin_ = 0;
+  if (in.size() == 0) in.start = in.end = 0;
+  return true;
+}
+
+bool Connection::handle(Request& req, Envelope& env) {
+  const bool at_least_11 = req.major > 1 || (req.major == 1 && req.minor >= 1);
+  const std::string_view* expect = req.header.get("Expect");
+  bool expecting = false;
+  if (expect && has_token(*expect, "100-continue")) {
+    expecting = at_least_11 && req.content_length != 0;
+  } else if (expect && !expect->empty()) {
+    env.begin(*this, req, false);
+    env.header().set("Connection", "close");
+    env.write_header(417);
+    env.finish();
+    end(false);
+    return false;
+  }
+  env.begin(*this, req, expecting);
+  if (req.method == "OPTIONS" && req.target == "*") {
+    env.header().set("Content-Length", "0");
+    if (req.content_length != 0) {
+      Discarded d = discard_body(kOptionsBodyLimit + 1);
+      if (d.end == Discarded::End::limit) env.request_too_large();
+    }
+  } else {
+    loop_.handler().serve(req, env);
+  }
+  env.finish();
+  return true;
+}
+
+}  // namespace sorvel::http::detail

@@ -1,0 +1,95 @@
+// One accepted socket: its requests, one after another, on a fiber that
+// exists only while the connection has work; between requests the
+// connection waits in its loop's epoll set holding only this small object.
+#pragma once
+
+#include <sys/socket.h>
+
+#include <boost/context/fiber.hpp>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "sorvel/base/error.h"
+#include "wire.h"
+#include "work.h"
+
+namespace sorvel::http::detail {
+
+class Loop;
+
+class Connection final : public Wire {
+ public:
+  Connection(Loop& loop, int fd, const sockaddr_storage& peer);
+  ~Connection() override;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  int fd() const { return fd_; }
+  Loop& loop() { return loop_; }
+  // Readiness reported by epoll; runs the connection as far as it can go.
+  void on_event(uint32_t events);
+  // The lingering close is over.
+  void end_linger();
+
+  // Loop's list of its connections.
+  Connection* prev = nullptr;
+  Connection* next = nullptr;
+
+  // Wire
+  bool append(std::string_view bytes) override;
+  bool flush() override;
+  const Error& write_error() const override { return write_error_; }
+  WriteResult send_file(int fd, int64_t offset, int64_t len) override;
+  std::string_view date() override;
+  int64_t body_unread() const override;
+  bool body_done() const override { return body_eof_; }
+  Discarded discard_body(int64_t limit) override;
+  void close_body() override;
+
+ private:
+  enum class State : uint8_t { idle, active, lingering, closed };
+  enum class Wait : uint8_t { none, read, write };
+  enum class Read : uint8_t { data, eof, error, idle };
+
+  void start_fiber();
+  void resume();
+  void after_fiber();
+  void park(Wait w);
+  void run();
+  // One request; false when the connection ends.
+  bool serve_one();
+  // Answers the request; false when that ended the connection.
+  bool handle(Request& req, Envelope& env);
+  void report_panic(std::string_view what);
+  // Reads at most max bytes into the input buffer. With may_idle, an empty
+  // buffer and nothing to read gives idle instead of waiting.
+  Read read_input(size_t max, bool may_idle, size_t* got = nullptr);
+  bool write_all(const char* p, size_t n, std::string_view extra = {});
+  void set_write_failed(int err);
+  void end(bool lingering);
+
+  Loop& loop_;
+  int fd_;
+  State state_ = State::idle;
+  Wait wait_ = Wait::none;
+  bool readable_ = false;
+  bool writable_ = true;
+  bool last_post_ = false;
+  bool served_any_ = false;
+  // Request body framing.
+  bool body_chunked_ = false;
+  bool body_eof_ = true;
+  bool body_closed_ = false;
+  bool body_early_close_ = false;
+  int64_t body_left_ = 0;
+  size_t pin_ = 0;  // input bytes before this offset belong to the current head
+  uint8_t peer_len_ = 0;
+  char peer_[62];
+  Error write_error_;
+  std::unique_ptr<Work> work_;
+  boost::context::fiber fiber_;
+  boost::context::fiber caller_;
+};
+
+}  // namespace sorvel::http::detail

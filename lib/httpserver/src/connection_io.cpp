@@ -1,0 +1,193 @@
+// The connection's socket work: reads into the input buffer, the output
+// buffer, file sends, and the request body that nobody reads.
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "connection.h"
+#include "loop.h"
+
+namespace sorvel::http::detail {
+
+Connection::Read Connection::read_input(size_t max, bool may_idle, size_t* got) {
+  InputBuffer& in = work_->in;
+  if (in.room() < max) in.compact_to(std::min(in.start, pin_));
+  max = std::min(max, in.room());
+  for (;;) {
+    if (!readable_) {
+      if (may_idle && in.size() == 0) return Read::idle;
+      park(Wait::read);
+      continue;
+    }
+    ssize_t n = ::recv(fd_, in.data() + in.end, max, 0);
+    if (n > 0) {
+      // A short read emptied the socket; the next bytes raise a new event.
+      if (static_cast<size_t>(n) < max) readable_ = false;
+      in.end += static_cast<size_t>(n);
+      if (got) *got = static_cast<size_t>(n);
+      return Read::data;
+    }
+    if (n == 0) return Read::eof;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      readable_ = false;
+      continue;
+    }
+    return Read::error;
+  }
+}
+
+void Connection::set_write_failed(int err) {
+  write_error_ = Error::net("write", "tcp", std::string_view(peer_, peer_len_), Error::syscall("write", err));
+}
+
+// Sends p (and then extra) whole, waiting while the socket is full.
+bool Connection::write_all(const char* p, size_t n, std::string_view extra) {
+  if (write_error_) return false;
+  iovec iov[2] = {{const_cast<char*>(p), n}, {const_cast<char*>(extra.data()), extra.size()}};
+  int first = 0;
+  while (first < 2) {
+    if (iov[first].iov_len == 0) {
+      ++first;
+      continue;
+    }
+    if (!writable_) {
+      park(Wait::write);
+      continue;
+    }
+    msghdr msg{};
+    msg.msg_iov = &iov[first];
+    msg.msg_iovlen = static_cast<size_t>(2 - first);
+    ssize_t w = ::sendmsg(fd_, &msg, MSG_NOSIGNAL);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        writable_ = false;
+        continue;
+      }
+      set_write_failed(errno);
+      return false;
+    }
+    size_t left = static_cast<size_t>(w);
+    while (first < 2 && left >= iov[first].iov_len) {
+      left -= iov[first].iov_len;
+      iov[first].iov_len = 0;
+      ++first;
+    }
+    if (first < 2) {
+      iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + left;
+      iov[first].iov_len -= left;
+    }
+  }
+  return true;
+}
+
+bool Connection::append(std::string_view bytes) {
+  if (write_error_) return false;
+  Work& w = *work_;
+  if (w.out_len + bytes.size() <= kOutputBuffer) {
+    std::memcpy(w.out + w.out_len, bytes.data(), bytes.size());
+    w.out_len += bytes.size();
+    return true;
+  }
+  size_t n = w.out_len;
+  w.out_len = 0;
+  return write_all(w.out, n, bytes);
+}
+
+bool Connection::flush() {
+  if (write_error_) return false;
+  Work& w = *work_;
+  size_t n = w.out_len;
+  w.out_len = 0;
+  return n == 0 || write_all(w.out, n);
+}
+
+WriteResult Connection::send_file(int file, int64_t offset, int64_t len) {
+  size_t sent = 0;
+  off_t off = offset;
+  while (len > 0) {
+    if (write_error_) return WriteResult{sent, write_error_};
+    if (!writable_) {
+      park(Wait::write);
+      continue;
+    }
+    ssize_t n = ::sendfile(fd_, file, &off, static_cast<size_t>(std::min<int64_t>(len, 1 << 30)));
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      len -= n;
+      continue;
+    }
+    if (n == 0) return WriteResult{sent, Error("unexpected EOF")};
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) {
+      writable_ = false;
+      continue;
+    }
+    set_write_failed(errno);
+  }
+  return WriteResult{sent, {}};
+}
+
+std::string_view Connection::date() { return loop_.date(); }
+
+int64_t Connection::body_unread() const {
+  if (body_eof_) return 0;
+  return body_chunked_ ? -1 : body_left_;
+}
+
+Discarded Connection::discard_body(int64_t limit) {
+  Discarded d;
+  InputBuffer& in = work_->in;
+  while (d.n < limit) {
+    if (body_eof_) return d;
+    if (body_chunked_) {
+      ChunkStep s =
+          work_->chunks.step(std::string_view(in.data() + in.start, in.size()), static_cast<uint64_t>(limit - d.n));
+      in.start += s.consumed;
+      d.n += static_cast<int64_t>(s.data.size());
+      if (s.status == ChunkStatus::failed) {
+        d.end = Discarded::End::error;
+        return d;
+      }
+      if (s.status == ChunkStatus::done) body_eof_ = true;
+      if (s.consumed > 0) continue;
+    } else {
+      int64_t take = std::min({body_left_, static_cast<int64_t>(in.size()), limit - d.n});
+      in.start += static_cast<size_t>(take);
+      body_left_ -= take;
+      d.n += take;
+      if (body_left_ == 0) body_eof_ = true;
+      if (take > 0) continue;
+    }
+    // Room after the head is reused once the bytes there are taken.
+    if (in.size() == 0) in.start = in.end = pin_;
+    Read r = read_input(InputBuffer::kReadChunk, false);
+    if (r != Read::data) {
+      d.end = Discarded::End::error;
+      return d;
+    }
+  }
+  d.end = Discarded::End::limit;
+  return d;
+}
+
+void Connection::close_body() {
+  if (body_closed_) return;
+  body_closed_ = true;
+  if (body_eof_) return;
+  if (!body_chunked_ && work_->req.close) return;  // closing next: no point in reading it
+  if (!body_chunked_ && body_left_ > kMaxPostHandlerRead) {
+    body_early_close_ = true;
+    return;
+  }
+  Discarded d = discard_body(kMaxPostHandlerRead);
+  if (d.n == kMaxPostHandlerRead) body_early_close_ = true;
+}
+
+}  // namespace sorvel::http::detail

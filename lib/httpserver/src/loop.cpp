@@ -1,0 +1,138 @@
+#include "loop.h"
+
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "connection.h"
+
+namespace sorvel::http::detail {
+
+namespace {
+
+constexpr int64_t kLingerMs = 500;
+constexpr int kMaxEvents = 256;
+constexpr size_t kPooledWork = 64;
+
+int64_t now_ms() {
+  timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+Loop::Loop(Handler& handler) : handler_(handler) {
+  epfd_ = ::epoll_create1(EPOLL_CLOEXEC);
+  wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (epfd_ < 0 || wake_ < 0) throw std::system_error(errno, std::generic_category(), "epoll");
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.ptr = nullptr;
+  ::epoll_ctl(epfd_, EPOLL_CTL_ADD, wake_, &ev);
+}
+
+Loop::~Loop() {
+  while (first_) {
+    Connection* c = first_;
+    detach(c);
+    std::unique_ptr<Connection> gone(c);
+  }
+  ::close(wake_);
+  ::close(epfd_);
+}
+
+bool Loop::adopt(std::unique_ptr<Connection> conn) {
+  epoll_event ev{};
+  ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+  ev.data.ptr = conn.get();
+  if (::epoll_ctl(epfd_, EPOLL_CTL_ADD, conn->fd(), &ev) != 0) return false;
+  // From here on the loop's thread owns it; it joins the list at its first event.
+  conn.release();
+  return true;
+}
+
+void Loop::attach(Connection* c) {
+  c->prev = nullptr;
+  c->next = first_;
+  if (first_) first_->prev = c;
+  first_ = c;
+}
+
+void Loop::detach(Connection* c) {
+  if (c->prev) {
+    c->prev->next = c->next;
+  } else if (first_ == c) {
+    first_ = c->next;
+  }
+  if (c->next) c->next->prev = c->prev;
+  c->prev = c->next = nullptr;
+}
+
+void Loop::stop() {
+  uint64_t one = 1;
+  ssize_t n = ::write(wake_, &one, sizeof one);
+  (void)n;
+}
+
+void Loop::run() {
+  epoll_event events[kMaxEvents];
+  while (!stopping_) {
+    int timeout = -1;
+    if (!lingering_.empty())
+      timeout = static_cast<int>(std::max<int64_t>(0, lingering_.front().deadline_ms - now_ms()));
+    int n = ::epoll_wait(epfd_, events, kMaxEvents, timeout);
+    if (n < 0 && errno != EINTR) break;
+    for (int i = 0; i < n; ++i) {
+      auto* c = static_cast<Connection*>(events[i].data.ptr);
+      if (c == nullptr) {
+        stopping_ = true;
+        continue;
+      }
+      if (c->prev == nullptr && c->next == nullptr && first_ != c) attach(c);
+      c->on_event(events[i].events);
+    }
+    if (!lingering_.empty()) expire_lingers();
+  }
+}
+
+std::unique_ptr<Work> Loop::take_work() {
+  if (free_.empty()) return std::make_unique<Work>();
+  std::unique_ptr<Work> w = std::move(free_.back());
+  free_.pop_back();
+  return w;
+}
+
+void Loop::give_work(std::unique_ptr<Work> w) {
+  w->in.start = w->in.end = 0;
+  w->out_len = 0;
+  if (free_.size() < kPooledWork) free_.push_back(std::move(w));
+}
+
+std::string_view Loop::date() {
+  timespec ts;
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+  if (ts.tv_sec != date_second_) {
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    date_second_ = ts.tv_sec;
+    format_http_date(ts.tv_sec, date_);
+  }
+  return std::string_view(date_, kHttpDateLen);
+}
+
+void Loop::linger(Connection* c) { lingering_.push_back(Lingering{now_ms() + kLingerMs, c}); }
+
+void Loop::expire_lingers() {
+  int64_t now = now_ms();
+  while (!lingering_.empty() && lingering_.front().deadline_ms <= now) {
+    Connection* c = lingering_.front().conn;
+    lingering_.pop_front();
+    c->end_linger();
+  }
+}
+
+}  // namespace sorvel::http::detail

@@ -1,0 +1,61 @@
+// A worker loop: one thread, one epoll set, the connections handed to it, the
+// pools of working resources they borrow while busy, the lingering closes
+// and the date of the current second.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "sorvel/base/clock.h"
+#include "sorvel/http/handler.h"
+#include "work.h"
+
+namespace sorvel::http::detail {
+
+class Connection;
+
+class Loop {
+ public:
+  explicit Loop(Handler& handler);
+  ~Loop();
+  Loop(const Loop&) = delete;
+  Loop& operator=(const Loop&) = delete;
+
+  // Runs until stop(); on its own thread.
+  void run();
+  // From any thread.
+  void stop();
+  // From the accepting thread: the loop takes the connection over.
+  bool adopt(std::unique_ptr<Connection> conn);
+
+  Handler& handler() { return handler_; }
+  std::unique_ptr<Work> take_work();
+  void give_work(std::unique_ptr<Work> w);
+  std::string_view date();
+  // The connection's sending side is shut; it is closed 500 ms from now.
+  void linger(Connection* c);
+  void attach(Connection* c);
+  void detach(Connection* c);
+
+ private:
+  void expire_lingers();
+
+  Handler& handler_;
+  int epfd_ = -1;
+  int wake_ = -1;
+  bool stopping_ = false;
+  std::vector<std::unique_ptr<Work>> free_;
+  struct Lingering {
+    int64_t deadline_ms;
+    Connection* conn;
+  };
+  std::deque<Lingering> lingering_;
+  Connection* first_ = nullptr;  // every connection this loop knows
+  int64_t date_second_ = -1;
+  char date_[kHttpDateLen];
+};
+
+}  // namespace sorvel::http::detail
