@@ -69,7 +69,7 @@ class Client {
   void shut_write() { ::shutdown(fd_, SHUT_WR); }
   // Reads until the peer closes (or ms pass without a byte); closed() tells which.
   std::string read_all(int ms = 3000) {
-    std::string out;
+    std::string out = take(buf_.size());
     while (read_some(out, ms)) {
     }
     return out;

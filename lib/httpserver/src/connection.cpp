@@ -79,6 +79,8 @@ Connection::~Connection() {
 
 void Connection::on_event(uint32_t events) {
   if (events & (EPOLLIN | EPOLLHUP | EPOLLERR | EPOLLRDHUP)) readable_ = true;
+  // After the peer's close no further event comes: reads go on until they see it.
+  if (events & (EPOLLHUP | EPOLLERR | EPOLLRDHUP)) peer_closed_ = true;
   if (events & (EPOLLOUT | EPOLLHUP | EPOLLERR)) writable_ = true;
   switch (state_) {
     case State::idle:

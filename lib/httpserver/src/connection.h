@@ -75,6 +75,7 @@ class Connection final : public Wire {
   Wait wait_ = Wait::none;
   bool readable_ = false;
   bool writable_ = true;
+  bool peer_closed_ = false;
   bool last_post_ = false;
   bool served_any_ = false;
   // Request body framing.

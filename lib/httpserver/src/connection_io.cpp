@@ -27,7 +27,7 @@ Connection::Read Connection::read_input(size_t max, bool may_idle, size_t* got) 
     ssize_t n = ::recv(fd_, in.data() + in.end, max, 0);
     if (n > 0) {
       // A short read emptied the socket; the next bytes raise a new event.
-      if (static_cast<size_t>(n) < max) readable_ = false;
+      if (static_cast<size_t>(n) < max && !peer_closed_) readable_ = false;
       in.end += static_cast<size_t>(n);
       if (got) *got = static_cast<size_t>(n);
       return Read::data;

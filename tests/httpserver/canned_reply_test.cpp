@@ -1,0 +1,132 @@
+// The server's own replies to heads it refuses, byte for byte, over a socket.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "harness.h"
+#include "sorvel/http/canned.h"
+
+using namespace sorvel;
+using namespace sorvel::testing;
+
+namespace {
+
+FnHandler& echo_handler() {
+  static FnHandler h([](http::Request& req, http::Response& resp) {
+    resp.header().set("Content-Type", "text/plain");
+    resp.write(std::string(req.method) + " " + std::string(req.path));
+  });
+  return h;
+}
+
+const std::string k400 =
+    "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: close\r\n\r\n400 Bad Request";
+
+}  // namespace
+
+TEST(CannedReply, Sizes) {
+  using E = http::HeadError;
+  EXPECT_EQ(http::canned_reply(E::too_large).size(), 143u);
+  EXPECT_EQ(http::canned_reply(E::unsupported_te).size(), 121u);
+  EXPECT_EQ(http::canned_reply(E::bad_version).size(), 193u);
+  EXPECT_EQ(http::canned_reply(E::missing_host).size(), 163u);
+  EXPECT_EQ(http::canned_reply(E::malformed_host).size(), 149u);
+  EXPECT_EQ(http::canned_reply(E::invalid_header_name).size(), 145u);
+  EXPECT_EQ(http::canned_reply(E::bad_request), k400);
+  EXPECT_EQ(http::canned_reply(E::missing_host),
+            "HTTP/1.1 400 Bad Request: missing required Host header\r\nContent-Type: text/plain; "
+            "charset=utf-8\r\nConnection: close\r\n\r\n400 Bad Request: missing required Host header");
+}
+
+TEST(CannedReply, OverTheWireThenClosed) {
+  using E = http::HeadError;
+  struct Row {
+    std::string request;
+    E reply;
+  };
+  const Row rows[] = {
+      {"GET / HTTP/1.1\r\n\r\n", E::missing_host},
+      {"GET / HTTP/1.1\r\nHost: a b\r\n\r\n", E::malformed_host},
+      {"GET / HTTP/1.1\r\nHost: a\r\nBad Name: x\r\n\r\n", E::invalid_header_name},
+      {"GET / HTTP/1.1\r\nHost: a\r\nBad/Name: x\r\n\r\n", E::bad_request},
+      {"GET / HTTP/2.0\r\nHost: a\r\n\r\n", E::bad_version},
+      {"GET / HTTP/0.9\r\n\r\n", E::bad_version},
+      {"GET / HTTP/10.0\r\nHost: a\r\n\r\n", E::bad_request},
+      {"GET / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: gzip\r\n\r\n", E::unsupported_te},
+      {"GET / HTTP/1.1\r\nHost: a\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n", E::bad_request},
+      {"GARBAGE\r\n\r\n", E::bad_request},
+      {"G", E::bad_request},  // cut off by the close after its first byte
+  };
+  TestServer s(echo_handler());
+  for (const Row& r : rows) {
+    Client c(s.port());
+    c.send(r.request);
+    c.shut_write();
+    EXPECT_EQ(c.read_all(), http::canned_reply(r.reply)) << r.request;
+    EXPECT_TRUE(c.closed()) << r.request;
+  }
+}
+
+TEST(CannedReply, SilentCloses) {
+  TestServer s(echo_handler());
+  {
+    Client c(s.port());  // closes before the first byte
+    c.shut_write();
+    EXPECT_EQ(c.read_all(), "");
+    EXPECT_TRUE(c.closed());
+  }
+  {
+    Client c(s.port());  // fewer than 4 bytes of a second request
+    c.send("GET / HTTP/1.1\r\nHost: a\r\n\r\nGE");
+    c.shut_write();
+    std::string all = c.read_all();
+    EXPECT_EQ(all.find("HTTP/1.1 200 OK"), 0u);
+    EXPECT_EQ(all.find("400"), std::string::npos);
+    EXPECT_TRUE(c.closed());
+  }
+}
+
+TEST(CannedReply, HeadLimitThenLingeringClose) {
+  TestServer s(echo_handler());
+  const size_t limit = 1052672;
+  std::string start = "GET / HTTP/1.1\r\nHost: a\r\nX: ";
+  std::string end = "\r\n\r\n";
+  {
+    Client c(s.port());
+    c.send(start + std::string(limit - start.size() - end.size(), 'x') + end);
+    std::string got = c.read_response();
+    EXPECT_EQ(got.find("HTTP/1.1 200 OK"), 0u) << got.substr(0, 80);
+  }
+  {
+    Client c(s.port());
+    c.send(start + std::string(limit + 1 - start.size() - end.size(), 'x') + end);
+    auto t0 = std::chrono::steady_clock::now();
+    std::string got;
+    // The reply comes at once; the sending side is shut, the close follows 500 ms later.
+    while (got.size() < 143 && c.closed_within(0) == false) {
+      std::string part = c.read_response(false, 2000);
+      if (part.empty()) break;
+      got += part;
+    }
+    EXPECT_EQ(got, http::canned_reply(http::HeadError::too_large));
+    EXPECT_TRUE(c.closed());
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(ms, 3000);
+  }
+}
+
+TEST(CannedReply, CrLfToleratedOnlyAfterPost) {
+  TestServer s(echo_handler());
+  {
+    Client c(s.port());
+    c.send("POST /p HTTP/1.1\r\nHost: a\r\nContent-Length: 2\r\n\r\nab\r\nGET /g HTTP/1.1\r\nHost: a\r\n\r\n");
+    EXPECT_NE(c.read_response().find("POST /p"), std::string::npos);
+    EXPECT_NE(c.read_response().find("GET /g"), std::string::npos);
+  }
+  {
+    Client c(s.port());
+    c.send("GET /p HTTP/1.1\r\nHost: a\r\n\r\n\r\nGET /g HTTP/1.1\r\nHost: a\r\n\r\n");
+    EXPECT_NE(c.read_response().find("GET /p"), std::string::npos);
+    EXPECT_EQ(c.read_all(), k400);
+  }
+}
