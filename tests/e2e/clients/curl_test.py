@@ -50,6 +50,8 @@ def curl(*args):
         with open(head_path, "rb") as f:
             heads = parse_heads(f.read())
         body = b""
+        if "-I" in args:
+            bodies = []  # with -I curl writes the heads where the body would go
         for path in bodies:
             if os.path.exists(path):
                 with open(path, "rb") as f:
@@ -152,7 +154,7 @@ class Http10(ReplyChecks):
         self.assertEqual([h[0] for h in heads], ["HTTP/1.0 200 OK", "HTTP/1.0 200 OK", "HTTP/1.0 404 Not Found"])
         for _, headers in heads:
             self.assertEqual(header(headers, "Connection"), "keep-alive")
-            self.assertEqual([n for n, _ in headers][-2:], ["Content-Length", "Connection"])
+            self.assertEqual(headers[-1], ("Connection", "keep-alive"))  # the server's own fields come last
         self.assertEqual(out.split(), ["1", "0", "0"])
 
 

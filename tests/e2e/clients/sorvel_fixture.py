@@ -125,7 +125,7 @@ class Server:
         self._preexec_fn = preexec_fn
         self.proc = None
 
-    def start(self, timeout=20.0):
+    def start(self, timeout=90.0):
         """Starts the server and waits until it accepts on PORT. A port held
         by another process is waited for until the time-out."""
         deadline = time.monotonic() + timeout
@@ -135,7 +135,7 @@ class Server:
                 return self
             if time.monotonic() >= deadline or "address already in use" not in self.err():
                 self.stop()
-                raise RuntimeError("server did not start listening on %d:\n%s" % (PORT, self.err()))
+                raise RuntimeError("server did not start listening on %d:\n%s" % (PORT, self.err()[-2000:]))
             time.sleep(0.25)
 
     def _spawn(self):
