@@ -161,8 +161,8 @@ bool Reply::has(const std::string& name) const {
   return false;
 }
 
-Client::Client(int port) {
-  auto end = Clock::now() + std::chrono::seconds(2);
+Client::Client(int port, int retry_ms) {
+  auto end = Clock::now() + std::chrono::milliseconds(retry_ms);
   while ((fd_ = connect_to(port)) < 0 && Clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }

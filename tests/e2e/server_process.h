@@ -53,7 +53,8 @@ struct Reply {
 // A client connection to 127.0.0.1:port.
 class Client {
  public:
-  explicit Client(int port = 8080);
+  // Connects, retrying for up to retry_ms while nothing listens yet.
+  explicit Client(int port = 8080, int retry_ms = 2000);
   ~Client();
   bool ok() const { return fd_ >= 0; }
   void send(const std::string& bytes);

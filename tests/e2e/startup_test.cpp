@@ -65,7 +65,7 @@ TEST_F(StartupTest, InvalidModeStopsWithStatus2) {
     EXPECT_NE(err.find("\"" + std::string(mode) + "\""), std::string::npos) << err;
     size_t d = err.find("debug"), r = err.find("release"), t = err.find("test");
     EXPECT_TRUE(d != std::string::npos && r != std::string::npos && t != std::string::npos && d < r && r < t) << err;
-    Client c;
+    Client c(8080, 0);
     EXPECT_FALSE(c.ok());  // nothing listens
   }
 }
