@@ -35,9 +35,19 @@ has() { [[ " ${servers[*]} " == *" $1 "* ]]; }
 if has sorvel; then [[ -x "$SORVEL_BIN" ]] || die "no server binary at $SORVEL_BIN (set SORVEL_BIN)"; fi
 command -v wrk >/dev/null || die "wrk is missing"
 command -v taskset >/dev/null || die "taskset is missing"
+command -v curl >/dev/null || die "curl is missing"
 
 # CPU split: servers on four CPUs, the client on the others.
-mapfile -t cpus < <(python3 -c 'import os; print("\n".join(map(str, sorted(os.sched_getaffinity(0)))))')
+cpus=()
+affinity="$(taskset -cp $$ | sed 's/.*: //')"
+IFS=, read -r -a spans <<<"$affinity"
+for span in "${spans[@]}"; do
+  if [[ "$span" == *-* ]]; then
+    for ((c = ${span%-*}; c <= ${span#*-}; c++)); do cpus+=("$c"); done
+  else
+    cpus+=("$span")
+  fi
+done
 if [[ -z "${SERVER_CPUS:-}" ]]; then
   (( ${#cpus[@]} >= 5 )) || die "need at least 5 CPUs (have ${#cpus[@]}); set SERVER_CPUS and CLIENT_CPUS"
   SERVER_CPUS="$(IFS=,; echo "${cpus[*]:0:4}")"
@@ -47,9 +57,9 @@ fi
 client_count=$(tr ',' '\n' <<<"$CLIENT_CPUS" | wc -l)
 WRK_THREADS=$(( client_count < 8 ? client_count : 8 ))
 
-if ss -ltn 'sport = :8080' | grep -q LISTEN; then die "port 8080 is in use"; fi
-for p in $NGINX_PORT $LIGHTTPD_PORT; do
-  if ss -ltn "sport = :$p" | grep -q LISTEN; then die "port $p is in use"; fi
+listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+for p in 8080 $NGINX_PORT $LIGHTTPD_PORT; do
+  if listening "$p"; then die "port $p is in use"; fi
 done
 
 work="$(mktemp -d /tmp/sorvel-files-bench.XXXXXX)"
