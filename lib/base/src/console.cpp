@@ -8,16 +8,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <climits>
 #include <mutex>
+#include <shared_mutex>
 
 namespace sorvel {
 namespace {
 
 Mode g_mode = Mode::debug;
-std::mutex g_out_lock;
-std::mutex g_err_lock;
-std::string* g_out_sink = nullptr;
-std::string* g_err_sink = nullptr;
+std::shared_mutex g_out_lock;
+std::shared_mutex g_err_lock;
+std::mutex g_sink_lock;
+std::atomic<std::string*> g_out_sink{nullptr};
+std::atomic<std::string*> g_err_sink{nullptr};
 
 void write_all(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -67,33 +71,45 @@ void init_mode_or_exit() {
 Mode mode() { return g_mode; }
 void set_mode(Mode m) { g_mode = m; }
 
+namespace {
+// A line of at most PIPE_BUF bytes goes out in one write() that the kernel
+// keeps whole (pipes, regular files, terminals), so such lines only share the
+// stream's lock; a longer line, or one whose write came back short, takes it
+// alone so that nothing can land between its pieces.
+void write_stream(int fd, std::shared_mutex& lock, std::string_view text) {
+  if (text.size() <= PIPE_BUF) {
+    std::shared_lock shared(lock);
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n == static_cast<ssize_t>(text.size())) return;
+    if (n < 0 && errno != EINTR && errno != EAGAIN) return;  // lost; the program goes on
+    if (n > 0) text.remove_prefix(static_cast<size_t>(n));
+  }
+  std::unique_lock whole(lock);
+  write_all(fd, text);
+}
+}  // namespace
+
 void write_stdout(std::string_view text) {
-  std::lock_guard lock(g_out_lock);
-  if (g_out_sink) {
-    g_out_sink->append(text);
+  if (std::string* sink = g_out_sink.load(std::memory_order_acquire)) {
+    std::lock_guard lock(g_sink_lock);
+    sink->append(text);
     return;
   }
-  write_all(1, text);
+  write_stream(1, g_out_lock, text);
 }
 
 void write_stderr(std::string_view text) {
-  std::lock_guard lock(g_err_lock);
-  if (g_err_sink) {
-    g_err_sink->append(text);
+  if (std::string* sink = g_err_sink.load(std::memory_order_acquire)) {
+    std::lock_guard lock(g_sink_lock);
+    sink->append(text);
     return;
   }
-  write_all(2, text);
+  write_stream(2, g_err_lock, text);
 }
 
-void capture_stdout_for_testing(std::string* sink) {
-  std::lock_guard lock(g_out_lock);
-  g_out_sink = sink;
-}
+void capture_stdout_for_testing(std::string* sink) { g_out_sink.store(sink, std::memory_order_release); }
 
-void capture_stderr_for_testing(std::string* sink) {
-  std::lock_guard lock(g_err_lock);
-  g_err_sink = sink;
-}
+void capture_stderr_for_testing(std::string* sink) { g_err_sink.store(sink, std::memory_order_release); }
 
 void debug_line(std::string_view text, bool format_ends_with_newline) {
   if (g_mode != Mode::debug) return;

@@ -1,5 +1,6 @@
 #include "sorvel/templating/template_set.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -16,7 +17,8 @@ namespace {
 struct Template {
   enum class Escaping { pending, sound, failed };
   std::optional<std::vector<Node>> body;  // nothing until parsed
-  Escaping escaping = Escaping::pending;
+  // Written under the set's lock; read without it once it says sound.
+  std::atomic<Escaping> escaping{Escaping::pending};
   Error escape_error;
 };
 
@@ -31,12 +33,15 @@ struct TemplateSet::Impl {
   std::string root;
   mutable std::mutex mu;  // guards everything below
   bool used = false;
+  // Raised with used. From then on parsing is refused, so the map and the
+  // bodies no longer change and a sound template is looked up without the lock.
+  std::atomic<bool> frozen{false};
   std::map<std::string, Template, std::less<>> templates;
 };
 
 TemplateSet::TemplateSet(std::string name) : impl_(std::make_unique<Impl>()) {
   impl_->root = name;
-  impl_->templates.emplace(std::move(name), Template{});
+  impl_->templates.try_emplace(std::move(name));
 }
 
 TemplateSet::~TemplateSet() = default;
@@ -69,9 +74,16 @@ Error TemplateSet::parse_fs(const EmbedFS& fs, const std::vector<std::string_vie
 
 Error TemplateSet::execute(Output& out, std::string_view name, const Data& data) {
   const std::vector<Node>* nodes = nullptr;
-  {
+  if (impl_->frozen.load(std::memory_order_acquire)) {
+    auto it = impl_->templates.find(name);
+    if (it != impl_->templates.end() && it->second.escaping.load(std::memory_order_acquire) ==
+                                            Template::Escaping::sound)
+      nodes = &*it->second.body;
+  }
+  if (nodes == nullptr) {
     std::lock_guard lock(impl_->mu);
     impl_->used = true;
+    impl_->frozen.store(true, std::memory_order_release);
     auto it = impl_->templates.find(name);
     if (it == impl_->templates.end()) return Error("html/template: " + quote(name) + " is undefined");
     Template& t = it->second;
@@ -79,7 +91,8 @@ Error TemplateSet::execute(Output& out, std::string_view name, const Data& data)
     if (!t.body) return Error("html/template: " + quote(name) + " is an incomplete template");
     if (t.escaping == Template::Escaping::pending) {
       t.escape_error = attach_escapers(name, *t.body);
-      t.escaping = t.escape_error ? Template::Escaping::failed : Template::Escaping::sound;
+      t.escaping.store(t.escape_error ? Template::Escaping::failed : Template::Escaping::sound,
+                       std::memory_order_release);
       if (t.escape_error) return t.escape_error;
     }
     nodes = &*t.body;
