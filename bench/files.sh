@@ -17,8 +17,16 @@
 #   CLIENT_CPUS  CPUs for wrk (default: the rest of the affinity list)
 #   SERVERS      which servers to measure (default: "sorvel nginx lighttpd")
 # Exit status: 0 when every target holds, 1 when one is missed, 2 on a setup error.
+#   OWN_NETNS    1 (default, when root): run everything in a private network
+#                namespace, so that port 8080 of the host stays free; 0: use the host's
 # sorvel always listens on port 8080: nothing else may hold it while this runs.
 set -euo pipefail
+
+if [[ "${OWN_NETNS:-1}" == 1 && "$(id -u)" == 0 && -z "${FILES_BENCH_NETNS:-}" ]] &&
+  command -v unshare >/dev/null && command -v ip >/dev/null; then
+  exec unshare -n env FILES_BENCH_NETNS=1 bash "${BASH_SOURCE[0]}" "$@"
+fi
+if [[ -n "${FILES_BENCH_NETNS:-}" ]]; then ip link set lo up; fi
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(dirname "$here")"
