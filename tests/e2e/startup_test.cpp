@@ -73,8 +73,10 @@ TEST_F(StartupTest, InvalidModeStopsWithStatus2) {
 // Holds port 8080 on the wildcard address the way another server would.
 int take_port() {
   int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int off = 0;
+  int off = 0, on = 1;
   ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+  // Connections of earlier tests may linger in TIME_WAIT on the port.
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in6 a{};
   a.sin6_family = AF_INET6;
   a.sin6_port = htons(8080);
