@@ -196,11 +196,15 @@ def unread_body(length):
     expect_status(reply, "HTTP/1.1 404 Not Found")
     if ("Connection", "close") not in reply[1]:
         raise AssertionError("body of %d: no Connection: close in %r" % (length, reply[1]))
+    # The lingering close shuts the sending side at once: the end of the
+    # stream must follow the answer without waiting for the body.
+    s.settimeout(3)
     try:
-        s.sendall(b"b" * 65536)
         rest = read_to_close(s)
     except ConnectionResetError:
         rest = b""
+    except socket.timeout:
+        raise AssertionError("body of %d: the connection did not end within 3 s of the answer" % length)
     if rest:
         raise AssertionError("body of %d: bytes after the answer %r" % (length, rest[:100]))
     s.close()

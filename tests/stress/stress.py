@@ -21,6 +21,7 @@ import subprocess
 import sys
 import threading
 import time
+import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e", "clients"))
@@ -252,8 +253,9 @@ def changing_files(run, cfg):
                 body += s.recv(65536)
             return s, length, body
 
-        def finish(s, body):
-            while True:
+        def finish(s, body, length):
+            """Reads until the announced length or the server's close."""
+            while len(body) < length:
                 try:
                     chunk = s.recv(1 << 20)
                 except ConnectionResetError:
@@ -266,18 +268,18 @@ def changing_files(run, cfg):
 
         s, length, body = start()
         os.truncate(path, 2 << 20)
-        body = finish(s, body)
+        body = finish(s, body, length)
         run.check(len(body) < length, "truncated file: %d of %d bytes and still open" % (len(body), length))
         run.figure("truncated while served: %d of %d bytes, then the connection ended" % (len(body), length))
 
         s, length, body = start(b"Range: bytes=0-0,-%d\r\n" % (size // 2))
         os.truncate(path, 1 << 20)
-        body = finish(s, body)
+        body = finish(s, body, length)
         run.check(len(body) < length, "truncated multipart: %d of %d bytes" % (len(body), length))
 
         s, length, body = start()
         os.remove(path)
-        body = finish(s, body)
+        body = finish(s, body, length)
         run.check(len(body) == length == size, "removed file: %d of %d bytes" % (len(body), length))
         status, _, _ = get_once("/assets/huge.bin")
         run.check(status == "HTTP/1.1 404 Not Found", "removed file asked again: %s" % status)
@@ -286,7 +288,7 @@ def changing_files(run, cfg):
         with open(path + ".new", "wb") as f:
             f.write(b"n" * 100)
         os.rename(path + ".new", path)
-        body = finish(s, body)
+        body = finish(s, body, length)
         run.check(len(body) == length == size and body.count(b"h") == size, "replaced file: %d bytes" % len(body))
         status, new_body, _ = get_once("/assets/huge.bin")
         run.check(new_body == b"n" * 100, "replaced file asked again: %s %r" % (status, new_body[:20]))
@@ -314,7 +316,7 @@ def main():
     parser.add_argument("--only", action="append", default=[], help="run only these scenarios")
     args = parser.parse_args()
     cfg = MODES[args.mode or "short"]
-    binaries = args.binary or default_binaries()
+    binaries = [os.path.abspath(b) for b in args.binary] or default_binaries()
     if not binaries:
         sys.exit("no server build found; give --binary PATH")
     resource.setrlimit(resource.RLIMIT_NOFILE, (resource.getrlimit(resource.RLIMIT_NOFILE)[1],) * 2)
@@ -331,7 +333,9 @@ def main():
             try:
                 scenario(run, cfg)
             except Exception as e:  # a scenario that breaks down is a failure, not a crash of the run
-                run.fail("%s broke down: %s: %s" % (scenario.__name__, type(e).__name__, e))
+                where = traceback.extract_tb(e.__traceback__)[-1]
+                run.fail("%s broke down at line %d (%s): %s: %s" % (scenario.__name__, where.lineno, where.line,
+                                                                 type(e).__name__, e))
     failed = sum(len(r.failures) for r in runs)
     checks = sum(1 for r in runs)
     print("\n%d builds, %d failures" % (checks, failed))
