@@ -35,7 +35,11 @@ void append_sanitised(std::string& out, std::string_view v) {
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!v.empty() && space(v.front())) v.remove_prefix(1);
   while (!v.empty() && space(v.back())) v.remove_suffix(1);
-  for (char c : v) out.push_back(c == '\r' || c == '\n' ? ' ' : c);
+  size_t at = out.size();
+  out.append(v);
+  if (v.find_first_of("\r\n") == std::string_view::npos) return;
+  for (size_t i = at; i < out.size(); ++i)
+    if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
 }
 
 void append_number(std::string& out, int64_t v, int base = 10) {
@@ -76,20 +80,23 @@ void Envelope::write_header(int code) {
   if (status_ != 0) return;
   status_ = code;
   snapshot();
-  if (const std::string* cl = header_.get("Content-Length"); cl && !cl->empty()) {
-    int64_t v;
-    if (parse_announced(*cl, v)) content_length_ = v;
-  }
 }
 
 // Renders the handler's fields now, sorted by name, so that later changes to
-// the set do not reach the wire.
+// the set do not reach the wire; notes what the server's decisions read.
 void Envelope::snapshot() {
-  const auto& entries = header_.entries();
+  const auto entries = header_.entries();
   order_.clear();
-  for (uint16_t i = 0; i < entries.size(); ++i) order_.push_back(i);
-  std::stable_sort(order_.begin(), order_.end(),
-                   [&](uint16_t a, uint16_t b) { return entries[a].name < entries[b].name; });
+  for (uint16_t i = 0; i < entries.size(); ++i) {
+    // Insertion sort: stable, no allocation, and sets are small.
+    size_t at = order_.size();
+    order_.push_back(i);
+    while (at > 0 && entries[i].name < entries[order_[at - 1]].name) {
+      order_[at] = order_[at - 1];
+      --at;
+    }
+    order_[at] = i;
+  }
   lines_.clear();
   refs_.clear();
   has_date_ = has_cl_ = has_ct_ = has_ce_ = has_conn_ = false;
@@ -97,36 +104,56 @@ void Envelope::snapshot() {
   std::string_view last_name;
   for (uint16_t i : order_) {
     const HeaderSet::Entry& e = entries[i];
-    bool first = e.name != last_name;  // first value under its name (the sort is stable)
-    last_name = e.name;
+    const std::string_view name = e.name;
+    bool first = name != last_name;  // first value under its name (the sort is stable)
+    last_name = name;
     uint8_t cls = other;
-    if (e.name == "Content-Length") {
-      cls = content_length;
-      has_cl_ = true;
-    } else if (e.name == "Transfer-Encoding") {
-      cls = transfer_encoding;
-      if (first) {
-        te_present_ = !e.value.empty();
-        te_chunked_ = e.value == "chunked";
-      }
-    } else if (e.name == "Connection") {
-      cls = connection;
-      has_conn_ = true;
-      if (first) {
-        conn_is_close_ = e.value == "close";
-        conn_has_close_ = has_token(e.value, "close");
-      }
-    } else if (e.name == "Content-Type") {
-      cls = content_type;
-      has_ct_ = true;
-    } else if (e.name == "Date") {
-      has_date_ = true;
-    } else if (e.name == "Content-Encoding" && first) {
-      has_ce_ = !e.value.empty();
+    switch (name.size()) {
+      case 4:
+        has_date_ |= name == "Date";
+        break;
+      case 10:
+        if (name == "Connection") {
+          cls = connection;
+          has_conn_ = true;
+          if (first) {
+            conn_is_close_ = e.value == "close";
+            conn_has_close_ = has_token(e.value, "close");
+          }
+        }
+        break;
+      case 12:
+        if (name == "Content-Type") {
+          cls = content_type;
+          has_ct_ = true;
+        }
+        break;
+      case 14:
+        if (name == "Content-Length") {
+          cls = content_length;
+          has_cl_ = true;
+          int64_t v;
+          if (first && !e.value.empty() && parse_announced(e.value, v)) content_length_ = v;
+        }
+        break;
+      case 16:
+        if (first && name == "Content-Encoding") has_ce_ = !e.value.empty();
+        break;
+      case 17:
+        if (first && name == "Transfer-Encoding") {
+          cls = transfer_encoding;
+          te_present_ = !e.value.empty();
+          te_chunked_ = e.value == "chunked";
+        } else if (name == "Transfer-Encoding") {
+          cls = transfer_encoding;
+        }
+        break;
+      default:
+        break;
     }
-    if (!is_token(e.name)) continue;
+    if (!is_token(name)) continue;
     uint32_t begin = static_cast<uint32_t>(lines_.size());
-    lines_.append(e.name);
+    lines_.append(name);
     lines_.append(": ");
     append_sanitised(lines_, e.value);
     lines_.append("\r\n");

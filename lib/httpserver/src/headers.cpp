@@ -31,40 +31,53 @@ auto with_canonical(std::string_view name, F&& f) {
 
 const std::string* HeaderSet::get(std::string_view name) const {
   return with_canonical(name, [&](std::string_view n) -> const std::string* {
-    for (const Entry& e : entries_)
-      if (e.name == n) return &e.value;
+    for (size_t i = 0; i < size_; ++i)
+      if (entries_[i].name == n) return &entries_[i].value;
     return nullptr;
   });
 }
 
+HeaderSet::Entry& HeaderSet::append(std::string_view name, std::string_view value) {
+  if (size_ == entries_.size()) entries_.emplace_back();
+  Entry& e = entries_[size_++];
+  e.name.assign(name);
+  e.value.assign(value);
+  return e;
+}
+
+void HeaderSet::drop_from(size_t from, std::string_view name) {
+  size_t kept = from;
+  for (size_t i = from; i < size_; ++i) {
+    if (entries_[i].name == name) continue;
+    if (kept != i) std::swap(entries_[kept], entries_[i]);  // the dropped ones keep their storage
+    ++kept;
+  }
+  size_ = kept;
+}
+
 void HeaderSet::set(std::string_view name, std::string_view value) {
   with_canonical(name, [&](std::string_view n) {
-    bool placed = false;
-    auto it = std::remove_if(entries_.begin(), entries_.end(), [&](Entry& e) {
-      if (e.name != n) return false;
-      if (!placed) {
-        e.value.assign(value);
-        placed = true;
-        return false;
+    for (size_t i = 0; i < size_; ++i)
+      if (entries_[i].name == n) {
+        entries_[i].value.assign(value);
+        drop_from(i + 1, n);
+        return 0;
       }
-      return true;
-    });
-    entries_.erase(it, entries_.end());
-    if (!placed) entries_.push_back(Entry{std::string(n), std::string(value)});
+    append(n, value);
     return 0;
   });
 }
 
 void HeaderSet::add(std::string_view name, std::string_view value) {
   with_canonical(name, [&](std::string_view n) {
-    entries_.push_back(Entry{std::string(n), std::string(value)});
+    append(n, value);
     return 0;
   });
 }
 
 void HeaderSet::del(std::string_view name) {
   with_canonical(name, [&](std::string_view n) {
-    std::erase_if(entries_, [&](const Entry& e) { return e.name == n; });
+    drop_from(0, n);
     return 0;
   });
 }

@@ -2,6 +2,7 @@
 // of arrival) and the response's header set (owned names and values).
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ class RequestHeaders {
 
 // The response's header set: names mapped to ordered lists of values. Names
 // given to set/add/get/del are turned into their canonical header name.
+// Cleared entries keep their storage, so a set reused from one answer to
+// the next stops allocating.
 class HeaderSet {
  public:
   struct Entry {
@@ -44,13 +47,18 @@ class HeaderSet {
   void set(std::string_view name, std::string_view value);
   void add(std::string_view name, std::string_view value);
   void del(std::string_view name);
-  void clear() { entries_.clear(); }
-  bool empty() const { return entries_.empty(); }
+  void clear() { size_ = 0; }
+  bool empty() const { return size_ == 0; }
   // Entries in insertion order (several entries may share a name).
-  const std::vector<Entry>& entries() const { return entries_; }
+  std::span<const Entry> entries() const { return {entries_.data(), size_}; }
 
  private:
-  std::vector<Entry> entries_;
+  Entry& append(std::string_view name, std::string_view value);
+  // Drops the entries under name at index from and after, keeping order.
+  void drop_from(size_t from, std::string_view name);
+
+  std::vector<Entry> entries_;  // [0, size_) in use, the rest kept for reuse
+  size_t size_ = 0;
 };
 
 }  // namespace sorvel::http
