@@ -166,8 +166,19 @@ def load_and_faults(run, cfg):
         server.cleanup()
 
 
+def sanitized(binary):
+    libs = subprocess.run(["ldd", binary], capture_output=True, text=True).stdout
+    return "libasan" in libs or "libtsan" in libs or "libubsan" in libs
+
+
 def descriptor_exhaustion(run, cfg):
     limit = 96
+    if sanitized(run.binary):
+        # The sanitizer runtime needs descriptors of its own: UBSan's vptr
+        # check probes memory through a pipe, and with none left it reports a
+        # false "invalid vptr" and stops the process at the first failed accept.
+        run.figure("descriptor exhaustion skipped: a sanitizer runtime cannot run without descriptors")
+        return
 
     def low_limit():
         resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
