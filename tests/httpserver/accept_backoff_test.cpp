@@ -41,6 +41,10 @@ namespace {
 }  // namespace
 
 TEST(AcceptBackoff, DelaysDoubleToOneSecondAndRestart) {
+#if defined(SORVEL_SANITIZE)
+  // The sanitizers' runtime checks need free descriptors of their own.
+  GTEST_SKIP() << "needs a full descriptor table, which the sanitizer runtime cannot work with";
+#endif
   int err_pipe[2], port_pipe[2];
   ASSERT_EQ(::pipe(err_pipe), 0);
   ASSERT_EQ(::pipe(port_pipe), 0);
@@ -61,7 +65,7 @@ TEST(AcceptBackoff, DelaysDoubleToOneSecondAndRestart) {
   for (ssize_t n; (n = ::read(err_pipe[0], buf, sizeof buf)) > 0;) log.append(buf, static_cast<size_t>(n));
   int status = 0;
   ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << log;
 
   std::regex line(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d http: Accept error: accept tcp 127\.0\.0\.1:\d+: accept4: )"
                   R"(too many open files; retrying in (\d+ms|1s)\n)");

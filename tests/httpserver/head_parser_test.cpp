@@ -14,14 +14,18 @@ struct Outcome {
   HeadError error = HeadError::none;
 };
 
-// Feeds the head whole (the request's views point into buf, which the caller keeps).
-Outcome parse(std::string& buf, Request& req, bool after_post = false) {
-  HeadParser p;
+// Feeds the head whole; the request's views point into buf and into p.
+Outcome parse_with(HeadParser& p, std::string& buf, Request& req, bool after_post = false) {
   clear_request(req);
   p.reset(after_post);
   HeadStatus st = p.feed(std::span<char>(buf.data(), buf.size()), false, req);
   if (st == HeadStatus::need_more) st = p.feed(std::span<char>(buf.data(), buf.size()), true, req);
   return Outcome{st, p.error()};
+}
+
+Outcome parse(std::string& buf, Request& req, bool after_post = false) {
+  HeadParser p;
+  return parse_with(p, buf, req, after_post);
 }
 
 // Feeds the head in two pieces split at at, then at eof.
@@ -157,7 +161,8 @@ TEST(HeadParser, FieldsAndRequestParts) {
       "Content-Length:  7 \r\n"
       "Connection: keep-alive\r\n"
       "\r\n";
-  ASSERT_EQ(parse(head, req).status, HeadStatus::done);
+  HeadParser parser;
+  ASSERT_EQ(parse_with(parser, head, req).status, HeadStatus::done);
   EXPECT_EQ(req.method, "get");
   EXPECT_EQ(req.target, "http://Ex.com:81/a%2Fb%7e?q=%20#f");
   EXPECT_EQ(req.scheme, "http");

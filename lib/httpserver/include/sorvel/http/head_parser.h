@@ -2,7 +2,8 @@
 // far. It checks the request line, the target, the header fields, the body
 // framing, the version and the Host rules, in that order, and fills the
 // request with views into the head's bytes (which it may rewrite in place:
-// canonical names, joined continuation lines).
+// canonical names, joined continuation lines) and into the parser's own
+// storage for decoded parts; they hold until the parser is reset.
 #pragma once
 
 #include <cstddef>
