@@ -115,6 +115,25 @@ TEST(CannedReply, HeadLimitThenLingeringClose) {
   }
 }
 
+TEST(CannedReply, LingeringCloseWaitsHalfASecond) {
+  TestServer s(echo_handler());
+  Client c(s.port());
+  c.send("GET / HTTP/1.1\r\nHost: a\r\nX: " + std::string(1052672, 'x') + "\r\n\r\n");
+  EXPECT_EQ(c.read_all(), http::canned_reply(http::HeadError::too_large));
+  auto eof = std::chrono::steady_clock::now();
+  // While the socket lingers it still takes bytes; once it is closed, they
+  // are refused (the close resets the connection).
+  ssize_t n = 1;
+  for (int i = 0; i < 300 && n > 0; ++i) {
+    n = ::send(c.fd(), "x", 1, MSG_NOSIGNAL);
+    if (n > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - eof).count();
+  EXPECT_EQ(n, -1);
+  EXPECT_GE(ms, 400);
+  EXPECT_LE(ms, 2000);
+}
+
 TEST(CannedReply, CrLfToleratedOnlyAfterPost) {
   TestServer s(echo_handler());
   {

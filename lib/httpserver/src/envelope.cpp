@@ -306,7 +306,7 @@ WriteResult Envelope::buffered_write(std::string_view p) {
       body_len_ += n;
       ok = flush_body_buffer();
     }
-    if (!ok) return failed(nn + (body_len_ == 0 && n == p.size() ? 0 : n));
+    if (!ok) return failed(nn);
     nn += n;
     p.remove_prefix(n);
   }
