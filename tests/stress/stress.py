@@ -156,7 +156,7 @@ def load_and_faults(run, cfg):
         run.figure("after load: %d descriptors, RSS %d KiB; GET / in %.1f ms" % (fds1, rss1, seconds * 1000))
         run.check(fds1 <= fds0, "descriptors after load %d, before %d" % (fds1, fds0))
         limit = rss0 + max(64 * 1024, rss0 // 2)
-        run.check(rss1 <= limit or "asan" in run.binary, "RSS after load %d KiB > %d KiB" % (rss1, limit))
+        run.check(rss1 <= limit or sanitized(run.binary), "RSS after load %d KiB > %d KiB" % (rss1, limit))
         run.check(status == "HTTP/1.1 200 OK" and body == page, "GET / after load: %s" % status)
         run.check(seconds < 0.5, "GET / after load took %.3f s" % seconds)
         run.check(server.alive(), "server ended under load:\n" + server.err()[-4000:])
@@ -258,8 +258,9 @@ def changing_files(run, cfg):
             head = b""
             while b"\r\n\r\n" not in head:
                 head += s.recv(4096)
-            head, _, body = head.partition(b"\r\n\r\n")
+            head, _, first = head.partition(b"\r\n\r\n")
             length = int(re.search(rb"Content-Length: (\d+)", head).group(1))
+            body = bytearray(first)
             while len(body) < 1 << 20:
                 body += s.recv(65536)
             return s, length, body
@@ -301,6 +302,7 @@ def changing_files(run, cfg):
         os.rename(path + ".new", path)
         body = finish(s, body, length)
         run.check(len(body) == length == size and body.count(b"h") == size, "replaced file: %d bytes" % len(body))
+        del body
         status, new_body, _ = get_once("/assets/huge.bin")
         run.check(new_body == b"n" * 100, "replaced file asked again: %s %r" % (status, new_body[:20]))
         run.figure("removed and replaced while served: the open file was sent whole; next request saw the change")
