@@ -231,6 +231,16 @@ TEST(Envelope, HeaderLinesAndSnapshot) {
             "<html><body>x</body></html>");
 }
 
+TEST(Envelope, LargeAnswerToALateReader) {
+  TestServer s(handler());
+  Client c(s.port());
+  c.send("GET /one?8000000 HTTP/1.1\r\nHost: a\r\n\r\nGET /p HTTP/1.1\r\nHost: a\r\n\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the server's writes have to wait
+  std::string got = c.read_response();
+  EXPECT_EQ(dechunk(got.substr(got.find("\r\n\r\n") + 4), nullptr), std::string(8000000, 'b'));
+  EXPECT_TRUE(c.read_response().ends_with("GET /p"));
+}
+
 TEST(Envelope, Pipelining) {
   TestServer s(handler());
   Client c(s.port());

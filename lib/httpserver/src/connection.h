@@ -56,6 +56,8 @@ class Connection final : public Wire {
   void resume();
   void after_fiber();
   void park(Wait w);
+  // The socket is full: waits until it takes bytes again.
+  void wait_writable();
   void run();
   // One request; false when the connection ends.
   bool serve_one();
@@ -76,6 +78,7 @@ class Connection final : public Wire {
   bool readable_ = false;
   bool writable_ = true;
   bool peer_closed_ = false;
+  bool out_watched_ = false;
   bool last_post_ = false;
   bool served_any_ = false;
   // Request body framing.

@@ -14,6 +14,15 @@
 
 namespace sorvel::http::detail {
 
+void Connection::wait_writable() {
+  writable_ = false;
+  if (!out_watched_) {
+    out_watched_ = true;
+    loop_.watch_writable(this);  // reports at once when the socket already has room
+  }
+  park(Wait::write);
+}
+
 Connection::Read Connection::read_input(size_t max, bool may_idle, size_t* got) {
   InputBuffer& in = work_->in;
   if (in.room() < max) in.compact_to(std::min(in.start, pin_));
@@ -56,10 +65,6 @@ bool Connection::write_all(const char* p, size_t n, std::string_view extra) {
       ++first;
       continue;
     }
-    if (!writable_) {
-      park(Wait::write);
-      continue;
-    }
     msghdr msg{};
     msg.msg_iov = &iov[first];
     msg.msg_iovlen = static_cast<size_t>(2 - first);
@@ -67,7 +72,7 @@ bool Connection::write_all(const char* p, size_t n, std::string_view extra) {
     if (w < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        writable_ = false;
+        wait_writable();
         continue;
       }
       set_write_failed(errno);
@@ -113,10 +118,6 @@ WriteResult Connection::send_file(int file, int64_t offset, int64_t len) {
   off_t off = offset;
   while (len > 0) {
     if (write_error_) return WriteResult{sent, write_error_};
-    if (!writable_) {
-      park(Wait::write);
-      continue;
-    }
     ssize_t n = ::sendfile(fd_, file, &off, static_cast<size_t>(std::min<int64_t>(len, 1 << 30)));
     if (n > 0) {
       sent += static_cast<size_t>(n);
@@ -126,7 +127,7 @@ WriteResult Connection::send_file(int file, int64_t offset, int64_t len) {
     if (n == 0) return WriteResult{sent, Error("unexpected EOF")};
     if (errno == EINTR) continue;
     if (errno == EAGAIN) {
-      writable_ = false;
+      wait_writable();
       continue;
     }
     set_write_failed(errno);

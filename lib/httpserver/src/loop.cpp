@@ -48,12 +48,20 @@ Loop::~Loop() {
 
 bool Loop::adopt(std::unique_ptr<Connection> conn) {
   epoll_event ev{};
-  ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+  // Writability is watched only once a write had to wait (Connection::wait_writable).
+  ev.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
   ev.data.ptr = conn.get();
   if (::epoll_ctl(epfd_, EPOLL_CTL_ADD, conn->fd(), &ev) != 0) return false;
   // From here on the loop's thread owns it; it joins the list at its first event.
   conn.release();
   return true;
+}
+
+bool Loop::watch_writable(Connection* c) {
+  epoll_event ev{};
+  ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+  ev.data.ptr = c;
+  return ::epoll_ctl(epfd_, EPOLL_CTL_MOD, c->fd(), &ev) == 0;
 }
 
 void Loop::attach(Connection* c) {

@@ -37,6 +37,8 @@ class Loop {
   std::string_view date();
   // The connection's sending side is shut; it is closed 500 ms from now.
   void linger(Connection* c);
+  // Adds writability to what the loop reports for c (from then on).
+  bool watch_writable(Connection* c);
   void attach(Connection* c);
   void detach(Connection* c);
 
