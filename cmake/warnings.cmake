@@ -1,6 +1,10 @@
 # Warnings are errors for every target of the project.
 function(sorvel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wshadow -Wnon-virtual-dtor)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12 at -O3 reports overlapping copies inside std::string that cannot happen.
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 # sorvel_library(name SOURCES ... DEPS ...): a module library with its public include folder.

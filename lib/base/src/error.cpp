@@ -24,9 +24,9 @@ Error Error::net(std::string_view op, std::string_view network, std::string_view
   Error e;
   e.kind_ = Kind::net;
   e.errnum_ = cause.errnum();
-  e.text_ = std::string(op) + " " + std::string(network);
-  if (!addr.empty()) e.text_ += " " + std::string(addr);
-  e.text_ += ": " + cause.text();
+  e.text_.append(op).append(" ").append(network);
+  if (!addr.empty()) e.text_.append(" ").append(addr);
+  e.text_.append(": ").append(cause.text());
   e.cause_ = std::make_shared<const Error>(std::move(cause));
   return e;
 }
