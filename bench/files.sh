@@ -127,6 +127,8 @@ lighttpd_conf() {
   for i in "${!six_names[@]}"; do adds+="  \"${six_names[$i]}\" => \"${six_values[$i]}\","$'\n'; done
   mkdir -p "$work/lighttpd"
   cat >"$work/lighttpd/lighttpd.conf" <<CONF
+# Like sorvel, look at each file afresh on every request: no stat or descriptor cache.
+server.stat-cache-engine = "disable"
 server.modules = ("mod_setenv", "mod_accesslog")
 server.document-root = "$work/www"
 server.bind = "127.0.0.1"
