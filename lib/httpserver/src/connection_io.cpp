@@ -183,6 +183,12 @@ void Connection::close_body() {
   body_closed_ = true;
   if (body_eof_) return;
   if (!body_chunked_ && work_->req.close) return;  // closing next: no point in reading it
+  // The answer already gave up on a body at the limit: nothing more is read,
+  // the connection ends with a lingering close.
+  if (work_->env.body_limit_hit()) {
+    body_early_close_ = true;
+    return;
+  }
   if (!body_chunked_ && body_left_ > kMaxPostHandlerRead) {
     body_early_close_ = true;
     return;
