@@ -2,6 +2,7 @@
 // 127.0.0.1:PORT, then the resident memory after its first answer to GET /.
 // Usage: startup_probe PORT PROGRAM [ARGS...]   (prints "<microseconds> <KiB>")
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
   auto t0 = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);  // the server's console lines are not ours
+    dup2(null, 1);
+    dup2(null, 2);
     execvp(argv[2], argv + 2);
     _exit(127);
   }
