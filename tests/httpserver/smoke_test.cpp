@@ -20,3 +20,14 @@ TEST(Smoke, GetAnswers) {
   EXPECT_EQ(without_date(c.read_response()),
             "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nDate: DATE\r\nContent-Length: 8\r\n\r\nhello /y");
 }
+
+TEST(Listen, TakenPortGivesTheListenError) {
+  FnHandler h([](http::Request&, http::Response&) {});
+  http::Server first(h, 1);
+  ASSERT_FALSE(first.listen("127.0.0.1:0"));
+  http::Server second(h, 1);
+  std::string address = "127.0.0.1:" + std::to_string(first.port());
+  Error err = second.listen(address);
+  EXPECT_EQ(err.text(), "listen tcp " + address + ": bind: address already in use");
+  EXPECT_EQ(second.listen(":x").text(), "listen tcp :x: missing or invalid port in address");
+}
