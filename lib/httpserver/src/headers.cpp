@@ -20,10 +20,23 @@ std::vector<std::string_view> RequestHeaders::values(std::string_view name) cons
 }
 
 namespace {
-// Canonical form without allocating when the name already has it.
+// Canonical form without allocating for names of ordinary length.
 template <typename F>
 auto with_canonical(std::string_view name, F&& f) {
   if (is_canonical_header_name(name)) return f(name);
+  char buf[128];
+  if (name.size() <= sizeof buf) {
+    // Only token names get here: letters change case, nothing else.
+    bool upper = true;
+    for (size_t i = 0; i < name.size(); ++i) {
+      char c = name[i];
+      if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      buf[i] = c;
+      upper = c == '-';
+    }
+    return f(std::string_view(buf, name.size()));
+  }
   std::string c = canonical_header_name(name);
   return f(std::string_view(c));
 }
