@@ -244,10 +244,11 @@ TEST(Envelope, LargeAnswerToALateReader) {
 TEST(Envelope, Pipelining) {
   TestServer s(handler());
   Client c(s.port());
-  std::string two;
-  for (int i = 0; i < 3; ++i) two += "GET /p" + std::to_string(i) + " HTTP/1.1\r\nHost: a\r\n\r\n";
-  c.send(two);
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(c.read_response().ends_with("GET /p" + std::to_string(i))) << i;
+  // More than one turn's worth: the connection yields to others in between.
+  std::string many;
+  for (int i = 0; i < 100; ++i) many += "GET /p" + std::to_string(i) + " HTTP/1.1\r\nHost: a\r\n\r\n";
+  c.send(many);
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(c.read_response().ends_with("GET /p" + std::to_string(i))) << i;
 }
 
 TEST(Envelope, WriteFile) {

@@ -23,6 +23,7 @@ namespace {
 constexpr size_t kHeadReadLimit = 1048576 + 4096;
 constexpr int64_t kOptionsBodyLimit = 4096;
 constexpr size_t kMaxTrace = 64 << 10;
+constexpr uint8_t kRequestsPerTurn = 32;
 
 // "1.2.3.4:5678" or "[::1]:5678"; an IPv4 peer on the dual-stack socket in dotted form.
 size_t format_peer(const sockaddr_storage& ss, char* out, size_t cap) {
@@ -111,6 +112,7 @@ void Connection::start_fiber() {
 void Connection::resume() { fiber_ = std::move(fiber_).resume(); }
 
 void Connection::park(Wait w) {
+  streak_ = 0;
   wait_ = w;
   caller_ = std::move(caller_).resume();
   wait_ = Wait::none;
@@ -140,6 +142,17 @@ void Connection::end(bool lingering) {
   } else {
     state_ = State::closed;
   }
+}
+
+void Connection::yield_turn() {
+  loop_.defer(this);
+  park(Wait::turn);
+}
+
+void Connection::take_turn() {
+  if (wait_ != Wait::turn) return;
+  resume();
+  after_fiber();
 }
 
 void Connection::end_linger() {
@@ -247,6 +260,8 @@ bool Connection::serve_one() {
   }
   pin_ = 0;
   if (in.size() == 0) in.start = in.end = 0;
+  // A client that keeps pipelining must not keep the loop to itself.
+  if (++streak_ >= kRequestsPerTurn) yield_turn();
   return true;
 }
 

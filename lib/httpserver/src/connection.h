@@ -31,6 +31,8 @@ class Connection final : public Wire {
   void on_event(uint32_t events);
   // The lingering close is over.
   void end_linger();
+  // The loop gives a connection that yielded its next turn.
+  void take_turn();
 
   // Loop's list of its connections.
   Connection* prev = nullptr;
@@ -49,7 +51,7 @@ class Connection final : public Wire {
 
  private:
   enum class State : uint8_t { idle, active, lingering, closed };
-  enum class Wait : uint8_t { none, read, write };
+  enum class Wait : uint8_t { none, read, write, turn };
   enum class Read : uint8_t { data, eof, error, idle };
 
   void start_fiber();
@@ -58,6 +60,8 @@ class Connection final : public Wire {
   void park(Wait w);
   // The socket is full: waits until it takes bytes again.
   void wait_writable();
+  // Lets the loop's other connections run before this one goes on.
+  void yield_turn();
   void run();
   // One request; false when the connection ends.
   bool serve_one();
@@ -87,7 +91,8 @@ class Connection final : public Wire {
   bool body_closed_ = false;
   bool body_early_close_ = false;
   int64_t body_left_ = 0;
-  size_t pin_ = 0;  // input bytes before this offset belong to the current head
+  size_t pin_ = 0;      // input bytes before this offset belong to the current head
+  uint8_t streak_ = 0;  // requests answered since this fiber last waited
   uint8_t peer_len_ = 0;
   char peer_[62];
   Error write_error_;

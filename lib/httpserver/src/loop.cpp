@@ -93,6 +93,7 @@ void Loop::run() {
     int timeout = -1;
     if (!lingering_.empty())
       timeout = static_cast<int>(std::max<int64_t>(0, lingering_.front().deadline_ms - now_ms()));
+    if (!deferred_.empty()) timeout = 0;  // connections waiting for their turn
     int n = ::epoll_wait(epfd_, events, kMaxEvents, timeout);
     if (n < 0 && errno != EINTR) break;
     for (int i = 0; i < n; ++i) {
@@ -105,6 +106,9 @@ void Loop::run() {
       c->on_event(events[i].events);
     }
     if (!lingering_.empty()) expire_lingers();
+    turns_.swap(deferred_);
+    for (Connection* c : turns_) c->take_turn();
+    turns_.clear();
   }
 }
 

@@ -37,6 +37,8 @@ class Loop {
   std::string_view date();
   // The connection's sending side is shut; it is closed 500 ms from now.
   void linger(Connection* c);
+  // c runs again after the loop's other ready connections.
+  void defer(Connection* c) { deferred_.push_back(c); }
   // Adds writability to what the loop reports for c (from then on).
   bool watch_writable(Connection* c);
   void attach(Connection* c);
@@ -55,6 +57,7 @@ class Loop {
     Connection* conn;
   };
   std::deque<Lingering> lingering_;
+  std::vector<Connection*> deferred_, turns_;
   Connection* first_ = nullptr;  // every connection this loop knows
   int64_t date_second_ = -1;
   char date_[kHttpDateLen];
