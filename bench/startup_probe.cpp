@@ -33,11 +33,14 @@ int main(int argc, char** argv) {
   a.sin_port = htons(static_cast<uint16_t>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int fd = -1;
-  for (int i = 0; i < 2000000; ++i) {
+  for (int i = 0; i < 200000; ++i) {
     fd = socket(AF_INET, SOCK_STREAM, 0);
     if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) break;
     close(fd);
     fd = -1;
+    // A short pause: a busy loop of failed connects would take CPU time and
+    // kernel work from the server that is starting.
+    usleep(50);
   }
   auto t1 = std::chrono::steady_clock::now();
   long rss = -1;

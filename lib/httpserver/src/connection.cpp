@@ -1,5 +1,7 @@
 #include "connection.h"
 
+#include "fiber_annotations.h"
+
 #include <arpa/inet.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -73,7 +75,15 @@ Connection::Connection(Loop& loop, int fd, const sockaddr_storage& peer) : loop_
 
 Connection::~Connection() {
   // A fiber still suspended (only when a loop stops) unwinds its stack here.
+  if (fiber_) {
+    tsan_caller_ = fiber_annotations::current();
+    fiber_annotations::switch_to(tsan_fiber_);
+  }
   fiber_ = {};
+  if (tsan_fiber_) {
+    fiber_annotations::switch_to(tsan_caller_);
+    fiber_annotations::destroy(tsan_fiber_);
+  }
   if (work_) loop_.give_work(std::move(work_));
   if (fd_ >= 0) ::close(fd_);
 }
@@ -101,19 +111,26 @@ void Connection::on_event(uint32_t events) {
 void Connection::start_fiber() {
   work_ = loop_.take_work();
   state_ = State::active;
+  tsan_fiber_ = fiber_annotations::create();
   fiber_ = boost::context::fiber(std::allocator_arg, WorkStack{&work_->stack}, [this](boost::context::fiber&& caller) {
     caller_ = std::move(caller);
     run();
+    fiber_annotations::switch_to(tsan_caller_);
     return std::move(caller_);
   });
   resume();
 }
 
-void Connection::resume() { fiber_ = std::move(fiber_).resume(); }
+void Connection::resume() {
+  tsan_caller_ = fiber_annotations::current();
+  fiber_annotations::switch_to(tsan_fiber_);
+  fiber_ = std::move(fiber_).resume();
+}
 
 void Connection::park(Wait w) {
   streak_ = 0;
   wait_ = w;
+  fiber_annotations::switch_to(tsan_caller_);
   caller_ = std::move(caller_).resume();
   wait_ = Wait::none;
 }
@@ -122,6 +139,10 @@ void Connection::park(Wait w) {
 // the pool and the connection idles, lingers or goes away.
 void Connection::after_fiber() {
   if (fiber_) return;
+  if (tsan_fiber_) {
+    fiber_annotations::destroy(tsan_fiber_);
+    tsan_fiber_ = nullptr;
+  }
   if (work_) {
     work_->in.trim();
     loop_.give_work(std::move(work_));

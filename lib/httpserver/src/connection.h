@@ -99,6 +99,8 @@ class Connection final : public Wire {
   std::unique_ptr<Work> work_;
   boost::context::fiber fiber_;
   boost::context::fiber caller_;
+  void* tsan_fiber_ = nullptr;   // this connection's fiber, as the thread checker knows it
+  void* tsan_caller_ = nullptr;  // the loop's own context that resumed it
 };
 
 }  // namespace sorvel::http::detail
