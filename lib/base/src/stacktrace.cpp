@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 
+#include "sorvel/base/text.h"
 #include "throw_hook.h"
 
 namespace sorvel {
@@ -63,12 +64,7 @@ void on_qualified_name(void* data, uintptr_t, const char* symbol, uintptr_t, uin
   if (is_mangled(symbol)) f->out->back().function = demangle(symbol);
 }
 
-std::string_view trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
+std::string_view trim(std::string_view s) { return sorvel::trim(s, kAsciiSpace); }
 
 bool read_lines(const std::string& file, std::vector<std::string>& lines) {
   if (file.empty()) return false;

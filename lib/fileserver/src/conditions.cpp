@@ -1,17 +1,13 @@
 #include "sorvel/fileserver/conditions.h"
 
 #include "sorvel/base/http_date.h"
+#include "sorvel/base/text.h"
 
 namespace sorvel::fileserver {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
-}
+std::string_view trim(std::string_view s) { return sorvel::trim(s, kHttpWhitespace); }
 
 // Reads one entity tag at the start of s: its length, 0 when there is none.
 size_t scan_tag(std::string_view s) {

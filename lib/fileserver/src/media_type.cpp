@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sorvel/base/text.h"
+
 namespace sorvel::fileserver {
 namespace {
 
@@ -10,13 +12,8 @@ bool is_token_char(char c) {
   auto u = static_cast<unsigned char>(c);
   return u > 0x20 && u < 0x7F && !is_tspecial(c);
 }
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
+std::string_view trim(std::string_view s) { return sorvel::trim(s, kAsciiSpace); }
 
 std::string lower(std::string_view s) {
   std::string out(s);

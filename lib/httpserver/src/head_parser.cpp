@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "sorvel/base/header_name.h"
+#include "sorvel/base/text.h"
 #include "sorvel/http/tokens.h"
 
 namespace sorvel::http {
@@ -14,11 +15,7 @@ constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 constexpr bool valid_value_byte(unsigned char c) { return c >= 0x80 || (c >= 0x20 && c != 0x7f) || c == '\t'; }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
-}
+std::string_view trim(std::string_view s) { return sorvel::trim(s, kBlanks); }
 
 bool parse_version(std::string_view v, int& major, int& minor) {
   if (v == "HTTP/1.1") {

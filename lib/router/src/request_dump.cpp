@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+#include "sorvel/base/text.h"
+
 namespace sorvel::router {
 
 namespace {
@@ -14,12 +16,7 @@ constexpr std::array<std::string_view, 3> kMasked = {"Authorization", "Proxy-Aut
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
-std::string_view trim_blanks(std::string_view s) {
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
+std::string_view trim_blanks(std::string_view s) { return trim(s, kBlanks); }
 
 void append_value(std::string& out, std::string_view v) {
   std::string cleaned(v);
