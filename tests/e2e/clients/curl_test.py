@@ -160,10 +160,10 @@ class Http10(ReplyChecks):
 
 class Ranges(ReplyChecks):
     def test_single_ranges(self):
-        for spec, content_range, data in (("0-4", "bytes 0-4/10", b"01234"), ("-3", "bytes 7-9/10", b"789"),
+        for range_text, content_range, data in (("0-4", "bytes 0-4/10", b"01234"), ("-3", "bytes 7-9/10", b"789"),
                                           ("5-", "bytes 5-9/10", b"56789"), ("2-100", "bytes 2-9/10", b"23456789")):
-            with self.subTest(spec=spec):
-                heads, body, _, _ = curl("-r", spec, URL + "/assets/ten.txt")
+            with self.subTest(range=range_text):
+                heads, body, _, _ = curl("-r", range_text, URL + "/assets/ten.txt")
                 status, headers = heads[0]
                 self.assertEqual(status, "HTTP/1.1 206 Partial Content")
                 self.assertSix(headers)
