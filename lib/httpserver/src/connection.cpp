@@ -75,11 +75,15 @@ Connection::Connection(Loop& loop, int fd, const sockaddr_storage& peer) : loop_
 
 Connection::~Connection() {
   // A fiber still suspended (only when a loop stops) unwinds its stack here.
+  void* fake = nullptr;
   if (fiber_) {
     tsan_caller_ = fiber_annotations::current();
     fiber_annotations::switch_to(tsan_fiber_);
+    fiber_annotations::start_stack(&fake, work_->stack.data() + kGuardSize, work_->stack.size() - kGuardSize);
   }
+  const bool was_running = static_cast<bool>(fiber_);
   fiber_ = {};
+  if (was_running) fiber_annotations::finish_stack(fake, nullptr, nullptr);
   if (tsan_fiber_) {
     fiber_annotations::switch_to(tsan_caller_);
     fiber_annotations::destroy(tsan_fiber_);
@@ -113,9 +117,11 @@ void Connection::start_fiber() {
   state_ = State::active;
   tsan_fiber_ = fiber_annotations::create();
   fiber_ = boost::context::fiber(std::allocator_arg, WorkStack{&work_->stack}, [this](boost::context::fiber&& caller) {
+    fiber_annotations::finish_stack(nullptr, &asan_caller_bottom_, &asan_caller_size_);
     caller_ = std::move(caller);
     run();
     fiber_annotations::switch_to(tsan_caller_);
+    fiber_annotations::start_stack(nullptr, asan_caller_bottom_, asan_caller_size_);
     return std::move(caller_);
   });
   resume();
@@ -124,14 +130,20 @@ void Connection::start_fiber() {
 void Connection::resume() {
   tsan_caller_ = fiber_annotations::current();
   fiber_annotations::switch_to(tsan_fiber_);
+  void* fake = nullptr;
+  fiber_annotations::start_stack(&fake, work_->stack.data() + kGuardSize, work_->stack.size() - kGuardSize);
   fiber_ = std::move(fiber_).resume();
+  fiber_annotations::finish_stack(fake, nullptr, nullptr);
 }
 
 void Connection::park(Wait w) {
   streak_ = 0;
   wait_ = w;
   fiber_annotations::switch_to(tsan_caller_);
+  void* fake = nullptr;
+  fiber_annotations::start_stack(&fake, asan_caller_bottom_, asan_caller_size_);
   caller_ = std::move(caller_).resume();
+  fiber_annotations::finish_stack(fake, &asan_caller_bottom_, &asan_caller_size_);
   wait_ = Wait::none;
 }
 

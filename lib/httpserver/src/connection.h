@@ -101,6 +101,8 @@ class Connection final : public Wire {
   boost::context::fiber caller_;
   void* tsan_fiber_ = nullptr;   // this connection's fiber, as the thread checker knows it
   void* tsan_caller_ = nullptr;  // the loop's own context that resumed it
+  const void* asan_caller_bottom_ = nullptr;  // the loop's stack, for the address checker
+  size_t asan_caller_size_ = 0;
 };
 
 }  // namespace sorvel::http::detail
