@@ -29,9 +29,9 @@ struct PageTest : ::testing::Test {
   std::string dir = make_temp_dir();
   std::unique_ptr<ServerProcess> server;
   void SetUp() override {
-    server = std::make_unique<ServerProcess>(
-        dir, std::map<std::string, std::optional<std::string>>{{"SORVEL_MODE", std::string("release")},
-                                                               {"TZ", std::string("")}});
+    server =
+        std::make_unique<ServerProcess>(dir, std::map<std::string, std::optional<std::string>>{
+                                                 {"SORVEL_MODE", std::string("release")}, {"TZ", std::string("")}});
     ASSERT_TRUE(server->wait_listening());
   }
   void TearDown() override {
@@ -46,8 +46,10 @@ std::vector<std::string> names(const Reply& r) {
   return n;
 }
 
-const std::vector<std::string> kSix = {"Cache-Control", "Expires", "Pragma", "X-Content-Type-Options",
-                                       "X-Frame-Options", "X-Xss-Protection"};
+// The handler's fields sorted by name, then the server's own.
+const std::vector<std::string> kHeadOrder = {"Cache-Control",          "Content-Type",    "Expires",          "Pragma",
+                                             "X-Content-Type-Options", "X-Frame-Options", "X-Xss-Protection", "Date",
+                                             "Content-Length"};
 
 void expect_six(const Reply& r) {
   EXPECT_EQ(r.header("Cache-Control"), "no-cache, no-store, must-revalidate");
@@ -64,9 +66,7 @@ TEST_F(PageTest, HomePageHeadAndBody) {
   auto r = c.read_reply();
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status_line, "HTTP/1.1 200 OK");
-  EXPECT_EQ(names(*r), (std::vector<std::string>{"Cache-Control", "Content-Type", "Expires", "Pragma",
-                                                  "X-Content-Type-Options", "X-Frame-Options", "X-Xss-Protection",
-                                                  "Date", "Content-Length"}));
+  EXPECT_EQ(names(*r), kHeadOrder);
   expect_six(*r);
   EXPECT_EQ(r->header("Content-Type"), "text/html; charset=utf-8");
   EXPECT_TRUE(std::regex_match(r->header("Date"), kDate)) << r->header("Date");
@@ -89,12 +89,9 @@ TEST_F(PageTest, NotFoundAnswers) {
     const char* request;
     bool head;
   } cases[] = {
-      {"HEAD / HTTP/1.1\r\nHost: x\r\n\r\n", true},
-      {"GET /missing HTTP/1.1\r\nHost: x\r\n\r\n", false},
-      {"GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n", false},
-      {"POST / HTTP/1.1\r\nHost: x\r\n\r\n", false},
-      {"OPTIONS / HTTP/1.1\r\nHost: x\r\n\r\n", false},
-      {"get / HTTP/1.1\r\nHost: x\r\n\r\n", false},
+      {"HEAD / HTTP/1.1\r\nHost: x\r\n\r\n", true},           {"GET /missing HTTP/1.1\r\nHost: x\r\n\r\n", false},
+      {"GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n", false}, {"POST / HTTP/1.1\r\nHost: x\r\n\r\n", false},
+      {"OPTIONS / HTTP/1.1\r\nHost: x\r\n\r\n", false},       {"get / HTTP/1.1\r\nHost: x\r\n\r\n", false},
       {"GET /blog HTTP/1.1\r\nHost: x\r\n\r\n", false},
   };
   for (const Case& k : cases) {
@@ -104,9 +101,7 @@ TEST_F(PageTest, NotFoundAnswers) {
     auto r = c.read_reply(k.head);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status_line, "HTTP/1.1 404 Not Found");
-    EXPECT_EQ(names(*r), (std::vector<std::string>{"Cache-Control", "Content-Type", "Expires", "Pragma",
-                                                    "X-Content-Type-Options", "X-Frame-Options",
-                                                    "X-Xss-Protection", "Date", "Content-Length"}));
+    EXPECT_EQ(names(*r), kHeadOrder);
     expect_six(*r);
     EXPECT_EQ(r->header("Content-Type"), "text/plain");
     EXPECT_EQ(r->header("Content-Length"), "18");
