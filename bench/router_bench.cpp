@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "header_middleware.h"
 #include "sorvel/base/console.h"
 #include "sorvel/router/access_log.h"
 #include "sorvel/router/recovery.h"
@@ -34,16 +35,6 @@ class NullResponse final : public http::Response {
 
 const std::string kPage(544, 'x');
 
-void headers(router::Context& c) {
-  c.set_header("Cache-Control", "no-cache, no-store, must-revalidate");
-  c.set_header("Pragma", "no-cache");
-  c.set_header("Expires", "0");
-  c.set_header("X-Content-Type-Options", "nosniff");
-  c.set_header("X-Frame-Options", "DENY");
-  c.set_header("X-XSS-Protection", "1; mode=block");
-  c.next();
-}
-
 void page(router::Context& c) {
   c.set_header("Content-Type", "text/html; charset=utf-8");
   (void)c.writer().write(kPage);
@@ -67,7 +58,7 @@ void dispatch(benchmark::State& state, bool defaults) {
   set_mode(Mode::release);
   router::Router r;
   if (defaults) r.use({router::make_access_logger(false), router::make_recovery()});
-  r.use({headers});
+  r.use({site::HeaderMiddleware()});
   r.add_route("GET", "/", {page}, "page");
   http::Request req;
   req.method = "GET";

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "sorvel/base/console.h"
+#include "sorvel/http/status.h"
 #include "sorvel/router/router.h"
 #include "sorvel/templating/template_set.h"
 
@@ -98,22 +99,20 @@ class WriterOutput final : public templating::Output {
   ResponseWriter& w_;
 };
 
-bool body_allowed(int code) { return !((code >= 100 && code <= 199) || code == 204 || code == 304); }
 }  // namespace
 
 void Context::html(int code, std::string_view name, const templating::Data& data) {
   status(code);
   if (!writer_->header().has("Content-Type")) writer_->header().set("Content-Type", "text/html; charset=utf-8");
-  if (!body_allowed(code)) {
+  if (!http::body_allowed_for_status(code)) {
     writer_->commit();
     return;
   }
-  templating::TemplateSet* set = router_->html_templates();
-  Error err = set ? [&] {
+  Error err("html/template: no template set installed");
+  if (templating::TemplateSet* set = router_->html_templates()) {
     WriterOutput out(*writer_);
-    return set->execute(out, name, data);
-  }()
-                  : Error("html/template: no template set installed");
+    err = set->execute(out, name, data);
+  }
   if (err) {
     record_error(std::move(err));
     abort();

@@ -2,6 +2,7 @@
 
 #include "sorvel/base/console.h"
 #include "sorvel/base/path.h"
+#include "sorvel/http/status.h"
 #include "sorvel/router/client_ip.h"
 #include "sorvel/router/router.h"
 
@@ -12,27 +13,6 @@ namespace {
 constexpr std::string_view kHtmlType = "text/html; charset=utf-8";
 
 // Reason texts of the codes a redirect may carry.
-std::string_view redirect_text(int code) {
-  switch (code) {
-    case 300:
-      return "Multiple Choices";
-    case 301:
-      return "Moved Permanently";
-    case 302:
-      return "Found";
-    case 303:
-      return "See Other";
-    case 304:
-      return "Not Modified";
-    case 307:
-      return "Temporary Redirect";
-    case 308:
-      return "Permanent Redirect";
-    default:
-      return "";
-  }
-}
-
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -162,7 +142,7 @@ void redirect(std::string_view method, std::string_view path, http::Response& re
     std::string body = "<a href=\"";
     append_html_escaped(body, url);
     body += "\">";
-    body += redirect_text(code);
+    body += http::reason_phrase(code);
     body += "</a>.\n\n";
     // A failed write changes nothing: the client is gone.
     (void)resp.write(body);
