@@ -155,7 +155,7 @@ def load_and_faults(run, cfg):
         status, body, seconds = get_once("/")
         run.figure("after load: %d descriptors, RSS %d KiB; GET / in %.1f ms" % (fds1, rss1, seconds * 1000))
         run.check(fds1 <= fds0, "descriptors after load %d, before %d" % (fds1, fds0))
-        limit = rss0 + max(64 * 1024, rss0 // 2)
+        limit = rss0 + max(32 * 1024, rss0 // 2)
         run.check(rss1 <= limit or sanitized(run.binary), "RSS after load %d KiB > %d KiB" % (rss1, limit))
         run.check(status == "HTTP/1.1 200 OK" and body == page, "GET / after load: %s" % status)
         run.check(seconds < 0.5, "GET / after load took %.3f s" % seconds)

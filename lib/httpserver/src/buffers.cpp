@@ -45,12 +45,17 @@ void InputBuffer::compact_to(size_t at) {
   end = at + n;
 }
 
-void InputBuffer::trim() {
+void InputBuffer::rewind_to(size_t at) {
   if (end > high_) high_ = end;
-  constexpr size_t kKeep = 64 * 1024;
-  if (high_ > kKeep && end <= kKeep) {
-    map_.release_from(end);
-    high_ = end;
+  start = end = at;
+}
+
+void InputBuffer::reset() {
+  if (end > high_) high_ = end;
+  start = end = 0;
+  if (high_ > kReadChunk) {
+    map_.release_from(kReadChunk);
+    high_ = kReadChunk;
   }
 }
 

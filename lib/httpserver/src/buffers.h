@@ -43,8 +43,11 @@ class InputBuffer {
   size_t room() const { return kCapacity - end; }
   // Moves the untaken bytes to offset at (nothing before at may be in use).
   void compact_to(size_t at);
-  // After a request: hands back pages that a long head or body touched.
-  void trim();
+  // Once every byte is taken: the next read lands at offset at.
+  void rewind_to(size_t at);
+  // Empties the buffer and hands back every page past the first read's
+  // worth, so a pooled buffer never holds on to what one long head touched.
+  void reset();
 
  private:
   Mapping map_;

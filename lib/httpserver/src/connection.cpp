@@ -156,7 +156,6 @@ void Connection::after_fiber() {
     tsan_fiber_ = nullptr;
   }
   if (work_) {
-    work_->in.trim();
     loop_.give_work(std::move(work_));
   }
   if (state_ == State::lingering) {
@@ -292,7 +291,7 @@ bool Connection::serve_one() {
     return false;
   }
   pin_ = 0;
-  if (in.size() == 0) in.start = in.end = 0;
+  if (in.size() == 0) in.rewind_to(0);
   // A client that keeps pipelining must not keep the loop to itself.
   if (++streak_ >= kRequestsPerTurn) yield_turn();
   return true;

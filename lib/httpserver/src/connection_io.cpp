@@ -167,7 +167,7 @@ Discarded Connection::discard_body(int64_t limit) {
       if (take > 0) continue;
     }
     // Room after the head is reused once the bytes there are taken.
-    if (in.size() == 0) in.start = in.end = pin_;
+    if (in.size() == 0) in.rewind_to(pin_);
     Read r = read_input(InputBuffer::kReadChunk, false);
     if (r != Read::data) {
       d.end = Discarded::End::error;

@@ -120,7 +120,7 @@ std::unique_ptr<Work> Loop::take_work() {
 }
 
 void Loop::give_work(std::unique_ptr<Work> w) {
-  w->in.start = w->in.end = 0;
+  w->in.reset();
   w->out_len = 0;
   if (free_.size() < kPooledWork) free_.push_back(std::move(w));
 }
