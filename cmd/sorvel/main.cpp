@@ -1,4 +1,6 @@
 // The entry: mode, router with its middleware, template set, routes, serving.
+#include <malloc.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,6 +16,11 @@
 
 int main() {
   sorvel::init_mode_or_exit();
+  // Large blocks (the field list of a head with very many fields) get their
+  // own mappings and go back to the system when freed. Left to adapt, the
+  // allocator would serve them from the worker threads' arenas after the
+  // first one and keep that memory for good.
+  ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 
   auto router = sorvel::router::Router::create_default();
   router->use({sorvel::site::HeaderMiddleware()});

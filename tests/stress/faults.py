@@ -156,6 +156,29 @@ def head_of_size(total):
     return start + b"a" * (total - len(start) - len(end)) + end
 
 
+def head_of_fields(total):
+    """A GET / head of exactly total bytes made of as many tiny fields as fit
+    (the most per-field bookkeeping a head can ask of the server)."""
+    start = b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+    end = b"\r\n"
+    room = total - len(start) - len(end)
+    fields = b"a:\r\n" * (room // 4)
+    pad = room % 4
+    if pad:
+        fields = fields[: len(fields) - 4] + b"a:" + b"b" * pad + b"\r\n"
+    return start + fields + end
+
+
+def many_fields_head():
+    """A head at the limit made of minimal fields is answered like any other."""
+    s = connect(timeout=30)
+    s.sendall(head_of_fields(HEAD_LIMIT))
+    reply = WireReader(s).read()
+    expect_status(reply, "HTTP/1.1 200 OK")
+    s.close()
+    return "200"
+
+
 def oversized_head(total):
     """Heads at and over the limit: the limit is read, one byte more gets 431."""
     s = connect(timeout=30)

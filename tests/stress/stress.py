@@ -107,6 +107,7 @@ def load_and_faults(run, cfg):
             "half-close": faults.half_close,
             "head-at-limit": lambda: faults.oversized_head(faults.HEAD_LIMIT),
             "head-over-limit": lambda: faults.oversized_head(faults.HEAD_LIMIT + 1),
+            "head-many-fields": faults.many_fields_head,
             "body-below-limit": lambda: faults.unread_body(faults.BODY_LIMIT - 1),
             "body-at-limit": lambda: faults.unread_body(faults.BODY_LIMIT),
             "pipeline-flood": lambda: faults.pipeline_flood(cfg["flood"], page),

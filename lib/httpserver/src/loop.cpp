@@ -120,9 +120,9 @@ std::unique_ptr<Work> Loop::take_work() {
 }
 
 void Loop::give_work(std::unique_ptr<Work> w) {
-  w->in.reset();
-  w->out_len = 0;
-  if (free_.size() < kPooledWork) free_.push_back(std::move(w));
+  if (free_.size() >= kPooledWork) return;
+  w->recycle();
+  free_.push_back(std::move(w));
 }
 
 std::string_view Loop::date() {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
+#include <vector>
 
 #include "buffers.h"
 #include "envelope.h"
@@ -21,10 +23,21 @@ inline constexpr size_t kStackSize = 256 * 1024;
 inline constexpr size_t kGuardSize = 4096;
 inline constexpr size_t kOutputBuffer = 4096;
 
+inline constexpr size_t kFieldsReserved = 32;
+// A pooled set keeps room for this many header fields; a head with more
+// gives the extra room back when its set returns to the pool.
+inline constexpr size_t kFieldsKept = 256;
+
 struct Work {
-  Work() : stack(kStackSize + kGuardSize, kGuardSize) {
-    req.header.fields().reserve(32);
-    req.transfer_encoding.reserve(1);
+  Work() : stack(kStackSize + kGuardSize, kGuardSize) { fresh_lists(); }
+  // Before the set goes back to the pool: nothing of the last request stays
+  // behind, and what one long head grew is handed back.
+  void recycle() {
+    in.reset();
+    out_len = 0;
+    if (req.header.fields().capacity() > kFieldsKept || req.transfer_encoding.capacity() > kFieldsKept) {
+      fresh_lists();
+    }
   }
   Mapping stack;
   InputBuffer in;
@@ -34,6 +47,14 @@ struct Work {
   HeadParser parser;
   Envelope env;
   ChunkedDecoder chunks;
+
+ private:
+  void fresh_lists() {
+    std::vector<Field>().swap(req.header.fields());
+    std::vector<std::string_view>().swap(req.transfer_encoding);
+    req.header.fields().reserve(kFieldsReserved);
+    req.transfer_encoding.reserve(1);
+  }
 };
 
 }  // namespace sorvel::http::detail
