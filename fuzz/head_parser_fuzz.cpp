@@ -23,8 +23,7 @@ void check(const Request& req, const std::string& buf) {
     if (!inside(f.name, buf) || !inside(f.value, buf)) std::abort();
 }
 
-HeadStatus run(const std::string& input, size_t split, bool after_post, Request& req, std::string& buf,
-               HeadParser& p) {
+HeadStatus run(const std::string& input, size_t split, bool after_post, Request& req, std::string& buf, HeadParser& p) {
   buf = input;
   clear_request(req);
   p.reset(after_post);

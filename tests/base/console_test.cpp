@@ -1,9 +1,10 @@
 // Debug lines and the standard logger's line form.
+#include "sorvel/base/console.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
 
-#include "sorvel/base/console.h"
 #include "sorvel/base/logger.h"
 
 namespace sorvel {

@@ -11,7 +11,8 @@ TEST(HeaderName, TokenCharactersAreExactlyThe77) {
   for (int c = 0; c < 256; ++c) count += is_token_char(static_cast<unsigned char>(c));
   EXPECT_EQ(count, 77);
   for (char c : std::string_view("!#$%&'*+-.^_`|~09azAZ")) EXPECT_TRUE(is_token_char(static_cast<unsigned char>(c)));
-  for (char c : std::string_view(" \t\":(),/;<=>?@[\\]{}\x7f")) EXPECT_FALSE(is_token_char(static_cast<unsigned char>(c)));
+  for (char c : std::string_view(" \t\":(),/;<=>?@[\\]{}\x7f"))
+    EXPECT_FALSE(is_token_char(static_cast<unsigned char>(c)));
   EXPECT_FALSE(is_token_char(0x80));
 }
 

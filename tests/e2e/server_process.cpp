@@ -163,8 +163,7 @@ bool Reply::has(const std::string& name) const {
 
 Client::Client(int port, int retry_ms) {
   auto end = Clock::now() + std::chrono::milliseconds(retry_ms);
-  while ((fd_ = connect_to(port)) < 0 && Clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while ((fd_ = connect_to(port)) < 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 Client::~Client() {
   if (fd_ >= 0) ::close(fd_);

@@ -44,7 +44,7 @@ class ServerProcess {
 struct Reply {
   std::string status_line;
   std::vector<std::pair<std::string, std::string>> headers;  // in wire order
-  std::string head;  // the raw head, CRLFs included
+  std::string head;                                          // the raw head, CRLFs included
   std::string body;
   std::string header(const std::string& name) const;  // first value, "" when absent
   bool has(const std::string& name) const;

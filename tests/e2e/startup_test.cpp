@@ -1,11 +1,10 @@
 // Start-up of the executable: console lines per mode, invalid modes, a port
 // that is already taken.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <regex>
 
@@ -31,8 +30,8 @@ struct StartupTest : ::testing::Test {
 };
 
 TEST_F(StartupTest, DebugModeWritesTheStartupLinesInOrder) {
-  for (std::optional<std::string> mode : {std::optional<std::string>(), std::optional<std::string>(""),
-                                          std::optional<std::string>("debug")}) {
+  for (std::optional<std::string> mode :
+       {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("debug")}) {
     SCOPED_TRACE(mode ? "\"" + *mode + "\"" : "unset");
     ServerProcess p(dir, {{"SORVEL_MODE", mode}});
     ASSERT_TRUE(p.wait_listening());

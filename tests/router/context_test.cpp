@@ -35,9 +35,17 @@ using ContextTest = Fixture;
 TEST_F(ContextTest, EveryHandlerRunsOnceWhateverPassesControl) {
   std::string trace;
   HandlersChain chain = {
-      [&](Context& x) { trace += "a("; x.next(); trace += ")a"; },
-      [&](Context& x) { trace += "b"; x.next(); x.next(); },  // second pass control runs nothing
-      [&](Context&) { trace += "c"; },                         // returns without passing control
+      [&](Context& x) {
+        trace += "a(";
+        x.next();
+        trace += ")a";
+      },
+      [&](Context& x) {
+        trace += "b";
+        x.next();
+        x.next();
+      },                                // second pass control runs nothing
+      [&](Context&) { trace += "c"; },  // returns without passing control
       [&](Context&) { trace += "d"; },
   };
   run(chain);
@@ -49,7 +57,11 @@ TEST_F(ContextTest, EveryHandlerRunsOnceWhateverPassesControl) {
 TEST_F(ContextTest, AbortStopsLaterHandlersButEarlierOnesFinish) {
   std::string trace;
   HandlersChain chain = {
-      [&](Context& x) { EXPECT_FALSE(x.is_aborted()); x.next(); trace += "logged"; },
+      [&](Context& x) {
+        EXPECT_FALSE(x.is_aborted());
+        x.next();
+        trace += "logged";
+      },
       [&](Context& x) { x.abort(); },
       [&](Context&) { trace += "never"; },
   };
@@ -60,7 +72,10 @@ TEST_F(ContextTest, AbortStopsLaterHandlersButEarlierOnesFinish) {
 }
 
 TEST_F(ContextTest, AbortWithStatusBeforeAndAfterBody) {
-  HandlersChain before = {[](Context& x) { x.set_header("Expires", "0"); x.abort_with_status(500); }};
+  HandlersChain before = {[](Context& x) {
+    x.set_header("Expires", "0");
+    x.abort_with_status(500);
+  }};
   run(before);
   EXPECT_EQ(resp.status, 500);
   EXPECT_EQ(resp.body, "");
@@ -69,7 +84,10 @@ TEST_F(ContextTest, AbortWithStatusBeforeAndAfterBody) {
 
   testing::RecordingResponse resp2;
   c.reset(&req, &resp2);
-  HandlersChain after = {[](Context& x) { x.writer().write("partial"); x.abort_with_status(500); }};
+  HandlersChain after = {[](Context& x) {
+    x.writer().write("partial");
+    x.abort_with_status(500);
+  }};
   run(after);
   EXPECT_EQ(resp2.status, 200);
   EXPECT_EQ(resp2.body, "partial");

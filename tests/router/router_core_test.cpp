@@ -1,11 +1,10 @@
 // Router core: registration (route lines and checks), lookup with the
 // trailing-slash hint, dispatch and the not-found answer.
-#include "sorvel/router/router.h"
-
 #include <gtest/gtest.h>
 
 #include "recording_response.h"
 #include "sorvel/base/console.h"
+#include "sorvel/router/router.h"
 
 namespace sorvel::router {
 namespace {
@@ -194,14 +193,37 @@ using RouterDeathTest = RouterTest;
 
 TEST_F(RouterDeathTest, RegistrationChecksStopWithStatus2) {
   auto many = [](size_t n) { return std::vector<HandlerFunc>(n, noop()); };
-  EXPECT_EXIT({ Router r; r.add_route("GET", "/", many(62), "x"); std::exit(0); }, ::testing::ExitedWithCode(0), "");
-  EXPECT_EXIT({ Router r; r.add_route("GET", "/", many(63), "x"); }, ::testing::ExitedWithCode(2),
-              "too many handlers");
-  EXPECT_EXIT({ Router r; r.use(many(63)); }, ::testing::ExitedWithCode(2), "too many handlers");
-  EXPECT_EXIT({ Router r; r.add_route("", "/", {noop()}, "x"); }, ::testing::ExitedWithCode(2),
-              "HTTP method can not be empty");
-  EXPECT_EXIT({ Router r; r.add_route("GET", "/", {}, "x"); }, ::testing::ExitedWithCode(2),
-              "there must be at least one handler");
+  EXPECT_EXIT(
+      {
+        Router r;
+        r.add_route("GET", "/", many(62), "x");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        Router r;
+        r.add_route("GET", "/", many(63), "x");
+      },
+      ::testing::ExitedWithCode(2), "too many handlers");
+  EXPECT_EXIT(
+      {
+        Router r;
+        r.use(many(63));
+      },
+      ::testing::ExitedWithCode(2), "too many handlers");
+  EXPECT_EXIT(
+      {
+        Router r;
+        r.add_route("", "/", {noop()}, "x");
+      },
+      ::testing::ExitedWithCode(2), "HTTP method can not be empty");
+  EXPECT_EXIT(
+      {
+        Router r;
+        r.add_route("GET", "/", {}, "x");
+      },
+      ::testing::ExitedWithCode(2), "there must be at least one handler");
   EXPECT_EXIT(
       {
         Router r;
@@ -209,8 +231,18 @@ TEST_F(RouterDeathTest, RegistrationChecksStopWithStatus2) {
         r.add_route("GET", "/a", {noop()}, "x");
       },
       ::testing::ExitedWithCode(2), "handlers are already registered for path '/a'");
-  EXPECT_EXIT({ Router r; r.add_route("GET", "/a*b", {noop()}, "x"); }, ::testing::ExitedWithCode(2), "/a\\*b");
-  EXPECT_EXIT({ Router r; r.add_route("GET", "/*x/y", {noop()}, "x"); }, ::testing::ExitedWithCode(2), "/\\*x/y");
+  EXPECT_EXIT(
+      {
+        Router r;
+        r.add_route("GET", "/a*b", {noop()}, "x");
+      },
+      ::testing::ExitedWithCode(2), "/a\\*b");
+  EXPECT_EXIT(
+      {
+        Router r;
+        r.add_route("GET", "/*x/y", {noop()}, "x");
+      },
+      ::testing::ExitedWithCode(2), "/\\*x/y");
   EXPECT_EXIT(
       {
         Router r;

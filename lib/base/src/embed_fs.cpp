@@ -12,7 +12,7 @@ std::optional<std::string_view> EmbedFS::read_file(std::string_view name) const 
 
 std::optional<std::vector<std::string>> EmbedFS::read_dir(std::string_view folder) const {
   std::string prefix(folder);
-  if (prefix == "." ) prefix.clear();
+  if (prefix == ".") prefix.clear();
   if (!prefix.empty() && prefix.back() != '/') prefix.push_back('/');
   bool exists = prefix.empty();
   std::vector<std::string> names;

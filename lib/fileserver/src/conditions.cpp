@@ -6,7 +6,6 @@
 namespace sorvel::fileserver {
 namespace {
 
-
 std::string_view trim(std::string_view s) { return sorvel::trim(s, kHttpWhitespace); }
 
 // Reads one entity tag at the start of s: its length, 0 when there is none.

@@ -7,7 +7,6 @@
 namespace sorvel::fileserver {
 namespace {
 
-
 std::string_view trim(std::string_view s) { return sorvel::trim(s, kHttpWhitespace); }
 
 }  // namespace

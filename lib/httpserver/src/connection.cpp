@@ -1,7 +1,5 @@
 #include "connection.h"
 
-#include "fiber_annotations.h"
-
 #include <arpa/inet.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -13,6 +11,7 @@
 #include <cstring>
 #include <exception>
 
+#include "fiber_annotations.h"
 #include "loop.h"
 #include "sorvel/base/logger.h"
 #include "sorvel/base/stacktrace.h"

@@ -99,8 +99,8 @@ class Connection final : public Wire {
   std::unique_ptr<Work> work_;
   boost::context::fiber fiber_;
   boost::context::fiber caller_;
-  void* tsan_fiber_ = nullptr;   // this connection's fiber, as the thread checker knows it
-  void* tsan_caller_ = nullptr;  // the loop's own context that resumed it
+  void* tsan_fiber_ = nullptr;                // this connection's fiber, as the thread checker knows it
+  void* tsan_caller_ = nullptr;               // the loop's own context that resumed it
   const void* asan_caller_bottom_ = nullptr;  // the loop's stack, for the address checker
   size_t asan_caller_size_ = 0;
 };

@@ -52,8 +52,7 @@ Router::Router() : id_(g_router_ids.fetch_add(1)) {}
 Router::~Router() = default;
 
 std::unique_ptr<Router> Router::create_default() {
-  debug_line("[WARNING] Creating a router with the access logger and the failure recovery already attached.\n\n",
-             true);
+  debug_line("[WARNING] Creating a router with the access logger and the failure recovery already attached.\n\n", true);
   debug_line(strprintf("[WARNING] Running in \"debug\" mode. Switch to \"release\" mode in production.\n"
                        " - using env:\texport %s=release\n"
                        " - using code:\tsorvel::set_mode(sorvel::Mode::release)\n\n",
@@ -109,8 +108,7 @@ void Router::add_route(std::string_view method, std::string_view path, std::vect
     route->fixed = pattern;
   }
   for (const auto& other : table->routes) {
-    if (other->pattern == pattern)
-      fatal_startup("handlers are already registered for path '" + pattern + "'");
+    if (other->pattern == pattern) fatal_startup("handlers are already registered for path '" + pattern + "'");
     bool clash = (!route->param_name.empty() && starts_with(other->pattern, route->fixed)) ||
                  (!other->param_name.empty() && starts_with(pattern, other->fixed));
     if (clash)

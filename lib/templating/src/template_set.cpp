@@ -76,8 +76,8 @@ Error TemplateSet::execute(Output& out, std::string_view name, const Data& data)
   const std::vector<Node>* nodes = nullptr;
   if (impl_->frozen.load(std::memory_order_acquire)) {
     auto it = impl_->templates.find(name);
-    if (it != impl_->templates.end() && it->second.escaping.load(std::memory_order_acquire) ==
-                                            Template::Escaping::sound)
+    if (it != impl_->templates.end() &&
+        it->second.escaping.load(std::memory_order_acquire) == Template::Escaping::sound)
       nodes = &*it->second.body;
   }
   if (nodes == nullptr) {

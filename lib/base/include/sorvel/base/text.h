@@ -5,7 +5,7 @@
 
 namespace sorvel {
 
-inline constexpr std::string_view kBlanks = " \t";             // a header line's blanks
+inline constexpr std::string_view kBlanks = " \t";              // a header line's blanks
 inline constexpr std::string_view kHttpWhitespace = " \t\r\n";  // blanks in HTTP lists
 inline constexpr std::string_view kAsciiSpace = " \t\n\r\v\f";  // the C locale's white space
 

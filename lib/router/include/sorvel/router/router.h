@@ -22,9 +22,9 @@ inline constexpr size_t kMaxChain = 62;
 
 struct Route {
   std::string method;
-  std::string pattern;       // "/" or "/assets/*filepath"
-  std::string fixed;         // pattern up to the "*" (the whole pattern when fixed)
-  std::string param_name;    // catch-all name, "" for a fixed pattern
+  std::string pattern;     // "/" or "/assets/*filepath"
+  std::string fixed;       // pattern up to the "*" (the whole pattern when fixed)
+  std::string param_name;  // catch-all name, "" for a fixed pattern
   HandlersChain chain;
   std::string display_name;
 };
