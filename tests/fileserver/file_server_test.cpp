@@ -1,5 +1,5 @@
-// The file server below the static handler: failures by kind when a file
-// changes between the two openings, unreadable files under an unprivileged
+// The file server below the static handler: the handle it takes over,
+// failures by kind when a file changes after the handler's test, unreadable files under an unprivileged
 // user, a handle that cannot seek, and bodies that end short.
 #include "sorvel/fileserver/file_server.h"
 
@@ -77,6 +77,37 @@ TEST_F(FileServer, FailuresByKind) {
                 "Content-Type: text/plain; charset=utf-8\n"
                 "X-Content-Type-Options: nosniff\n");
     }
+  }
+}
+
+// The static handler hands its open handle over; the file server may use it
+// only when it names the very path the server would open. A file removed
+// after the handle was opened shows which of the two was served.
+TEST_F(FileServer, OpenHandleIsTakenOverOnlyForTheSamePath) {
+  struct {
+    const char* name;
+    const char* opened;  // the name opened beforehand, then removed on disk
+    const char* path;    // the request path given to the file server
+    int status;
+    std::string body;
+  } cases[] = {
+      {"same path", "a.css", "/a.css", 200, "a"},
+      {"same path, written differently", "a.css", "/x/../a.css", 200, "a"},
+      {"another file", "a.css", "/b.css", 200, "b"},
+      {"another file, its own handle removed", "b.css", "/a.css", 200, "a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    file("assets/a.css", "a");
+    file("assets/b.css", "b");
+    Opened opened = open_in_folder("./assets", c.opened);
+    ASSERT_TRUE(opened);
+    fs::remove(root_ / "assets" / c.opened);
+    http::RequestHeaders h;
+    sorvel::testing::RecordingResponse resp;
+    serve_file(resp, FileRequest{"GET", c.path, "", &h, &opened}, "./assets");
+    EXPECT_EQ(resp.status, c.status);
+    EXPECT_EQ(resp.body, c.body);
   }
 }
 

@@ -28,7 +28,12 @@ void serve_file(http::Response& w, FileRequest r, std::string_view folder) {
   constexpr std::string_view kIndex = "/index.html";
   if (r.path.ends_with(kIndex)) return local_redirect(w, r, "./");
 
-  Opened f = open_in_folder(folder, name);
+  Opened f;
+  if (r.opened && *r.opened && r.opened->path == path_in_folder(folder, name)) {
+    f = std::move(*r.opened);
+  } else {
+    f = open_in_folder(folder, name);
+  }
   if (!f) return error_answer_for(w, f.failure);
   Examination ex = examine(f);
   if (ex.failure != Failure::none) return error_answer_for(w, ex.failure);

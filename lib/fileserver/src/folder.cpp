@@ -103,17 +103,22 @@ std::string local_name(std::string_view name) {
   return std::string(local);
 }
 
-Opened open_in_folder(std::string_view folder, std::string_view name) {
-  Opened out;
+std::string path_in_folder(std::string_view folder, std::string_view name) {
   std::string local = local_name(name);
-  if (local.empty()) {
-    out.failure = Failure::other;
-    return out;
-  }
+  if (local.empty()) return {};
   std::string joined(folder.empty() ? std::string_view(".") : folder);
   joined.push_back('/');
   joined.append(local);
-  out.path = clean_path(joined);
+  return clean_path(joined);
+}
+
+Opened open_in_folder(std::string_view folder, std::string_view name) {
+  Opened out;
+  out.path = path_in_folder(folder, name);
+  if (out.path.empty()) {
+    out.failure = Failure::other;
+    return out;
+  }
   // Non-blocking, so that a FIFO in the folder cannot stall the worker; it
   // changes nothing for files and folders.
   int fd;

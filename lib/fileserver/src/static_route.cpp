@@ -16,11 +16,11 @@ std::string_view trim_prefix(std::string_view s, std::string_view prefix) {
 }  // namespace
 
 void strip_prefix_and_serve(http::Response& w, const http::Request& req, std::string_view prefix,
-                            std::string_view folder) {
+                            std::string_view folder, Opened* opened) {
   std::string_view p = trim_prefix(req.path, prefix);
   std::string_view rp = trim_prefix(req.raw_path, prefix);
   if (p.size() < req.path.size() && (req.raw_path.empty() || rp.size() < req.raw_path.size())) {
-    serve_file(w, FileRequest{req.method, p, req.raw_query, &req.header}, folder);
+    serve_file(w, FileRequest{req.method, p, req.raw_query, &req.header, opened}, folder);
     return;
   }
   plain_error_page(w, "404 page not found", 404);
@@ -30,7 +30,9 @@ router::HandlerFunc make_static_handler(std::string_view absolute_prefix, std::s
   return [prefix = std::string(absolute_prefix), dir = std::string(folder)](router::Context& c) {
     router::ResponseWriter& w = c.writer();
     w.write_header(404);
-    // Only whether the name opens is tested here; the file server opens it again.
+    // Whether the name opens decides between the not-found answer and the
+    // file server, which takes the handle over when it maps the request to
+    // the same path (it does unless the path is one it redirects).
     Opened f = open_in_folder(dir, c.param("filepath"));
     if (!f) {
       w.write_header(404);
@@ -38,8 +40,7 @@ router::HandlerFunc make_static_handler(std::string_view absolute_prefix, std::s
       c.set_index(-1);
       return;
     }
-    f.file.close();
-    strip_prefix_and_serve(w, c.request(), prefix, dir);
+    strip_prefix_and_serve(w, c.request(), prefix, dir, &f);
   };
 }
 

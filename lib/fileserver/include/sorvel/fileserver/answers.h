@@ -18,6 +18,10 @@ struct FileRequest {
   std::string_view path;
   std::string_view raw_query;
   const http::RequestHeaders* header = nullptr;
+  // A handle the caller already opened in the same folder, or nullptr. The
+  // file server takes it over when it names the path the server would open,
+  // instead of opening that path a second time.
+  Opened* opened = nullptr;
 };
 
 // text/plain answer with the text and a line feed.

@@ -56,6 +56,10 @@ struct Examination {
 // or a NUL byte).
 std::string local_name(std::string_view name);
 
+// The joined, cleaned path of name (slash-separated) inside folder; empty
+// when the name is refused (see local_name).
+std::string path_in_folder(std::string_view folder, std::string_view name);
+
 // Opens name (slash-separated) inside folder, relative to the working
 // directory at this moment.
 Opened open_in_folder(std::string_view folder, std::string_view name);

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "sorvel/fileserver/folder.h"
 #include "sorvel/router/router.h"
 
 namespace sorvel::fileserver {
@@ -21,8 +22,9 @@ router::HandlerFunc make_static_handler(std::string_view absolute_prefix, std::s
 
 // Removes the prefix from the decoded and the raw path and calls the file
 // server, or answers the plain 404 page when a byte of the prefix was sent
-// percent-encoded.
+// percent-encoded. opened: a handle already open in the folder, which the
+// file server may take over (or nullptr).
 void strip_prefix_and_serve(http::Response& w, const http::Request& req, std::string_view prefix,
-                            std::string_view folder);
+                            std::string_view folder, Opened* opened = nullptr);
 
 }  // namespace sorvel::fileserver
