@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "recording_response.h"
 #include "sorvel/base/console.h"
@@ -220,6 +223,25 @@ TEST_F(RecoveryTest, NoFailureNoReport) {
   serve();
   EXPECT_EQ(resp.status, 200);
   EXPECT_EQ(console.rfind("[access] ", 0), 0u);
+}
+
+TEST_F(RecoveryTest, RaisedTextIsTheFailureText) {
+  struct Case {
+    std::function<void()> raise;
+    std::string text;
+  } cases[] = {
+      {[] { throw std::string("text raised"); }, "text raised"},
+      {[] { throw "literal raised"; }, "literal raised"},
+      {[] { throw std::string_view("view raised"); }, "view raised"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    resp = testing::RecordingResponse{};
+    handler = [&k](Context&) { k.raise(); };
+    serve();
+    EXPECT_EQ(resp.status, 500);
+    EXPECT_NE(console.find(std::string(kDump) + "\n" + k.text + "\n"), std::string::npos) << console;
+  }
 }
 
 }  // namespace

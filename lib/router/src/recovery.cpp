@@ -4,6 +4,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "sorvel/base/clock.h"
 #include "sorvel/base/console.h"
@@ -39,6 +41,13 @@ Failure current_failure() {
     return {e.error().text(), e.error()};
   } catch (const std::exception& e) {
     return {e.what(), {}};
+  } catch (const std::string& text) {
+    // A raised text is its own failure text.
+    return {text, {}};
+  } catch (std::string_view text) {
+    return {std::string(text), {}};
+  } catch (const char* text) {
+    return {text != nullptr ? std::string(text) : std::string(kUnknownFailure), {}};
   } catch (...) {
     return {std::string(kUnknownFailure), {}};
   }
