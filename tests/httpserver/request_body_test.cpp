@@ -19,6 +19,10 @@ FnHandler& handler() {
       resp.write_header(200);
       throw std::runtime_error("boom");
     }
+    // A raised text, not an exception object: reported as it is.
+    if (req.path == "/string") throw std::string("raised string");
+    if (req.path == "/literal") throw "raised literal";
+    if (req.path == "/number") throw 42;
     resp.header().set("Content-Type", "text/plain");
     if (req.method == "PRI") resp.write_header(404);
     resp.write(std::string(req.method) + " " + std::string(req.path));
@@ -152,21 +156,33 @@ TEST(RequestBody, Http2PrefaceGetsOneAnswer) {
 }
 
 TEST(RequestBody, PanicIsLoggedAndServingGoesOn) {
-  std::string err;
-  capture_stderr_for_testing(&err);
-  TestServer s(handler());
-  {
-    Client c(s.port());
-    c.send("GET /boom HTTP/1.1\r\nHost: a\r\n\r\n");
-    EXPECT_EQ(c.read_all(), "");
-    EXPECT_TRUE(c.closed());
+  struct {
+    const char* path;
+    const char* text;  // what follows "panic serving 127.0.0.1:PORT: "
+  } cases[] = {
+      {"/boom", "boom"},
+      {"/string", "raised string"},
+      {"/literal", "raised literal"},
+      {"/number", "unknown exception"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.path);
+    std::string err;
+    capture_stderr_for_testing(&err);
+    TestServer s(handler());
+    {
+      Client c(s.port());
+      c.send("GET " + std::string(k.path) + " HTTP/1.1\r\nHost: a\r\n\r\n");
+      EXPECT_EQ(c.read_all(), "");
+      EXPECT_TRUE(c.closed());
+    }
+    Client d(s.port());
+    d.send("GET /fine HTTP/1.1\r\nHost: a\r\n\r\n");
+    EXPECT_TRUE(d.read_response().ends_with("GET /fine"));
+    capture_stderr_for_testing(nullptr);
+    // "YYYY/MM/DD HH:MM:SS http: panic serving 127.0.0.1:PORT: <text>\n" and the trace.
+    size_t at = err.find(" http: panic serving 127.0.0.1:");
+    ASSERT_EQ(at, 19u) << err;
+    EXPECT_NE(err.find(": " + std::string(k.text) + "\n", at), std::string::npos) << err;
   }
-  Client d(s.port());
-  d.send("GET /fine HTTP/1.1\r\nHost: a\r\n\r\n");
-  EXPECT_TRUE(d.read_response().ends_with("GET /fine"));
-  capture_stderr_for_testing(nullptr);
-  // "YYYY/MM/DD HH:MM:SS http: panic serving 127.0.0.1:PORT: boom\n" and the trace.
-  size_t at = err.find(" http: panic serving 127.0.0.1:");
-  ASSERT_EQ(at, 19u) << err;
-  EXPECT_NE(err.find(": boom\n", at), std::string::npos) << err;
 }

@@ -200,6 +200,13 @@ void Connection::run() {
     throw;
   } catch (const std::exception& e) {
     report_panic(e.what());
+  } catch (const std::string& text) {
+    // A raised text is reported as it is.
+    report_panic(text);
+  } catch (std::string_view text) {
+    report_panic(text);
+  } catch (const char* text) {
+    report_panic(text != nullptr ? text : "unknown exception");
   } catch (...) {
     report_panic("unknown exception");
   }
