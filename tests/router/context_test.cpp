@@ -54,6 +54,25 @@ TEST_F(ContextTest, EveryHandlerRunsOnceWhateverPassesControl) {
   EXPECT_EQ(c.writer().size(), 0);
 }
 
+// The position is a signed 8-bit number: passing control again and again
+// wraps it below zero, which must be a failure the recovery can catch, never
+// a handler looked up at a negative index.
+TEST_F(ContextTest, PositionThatWrapsIsAFailure) {
+  for (bool aborted : {false, true}) {
+    SCOPED_TRACE(aborted ? "after abort" : "past the chain");
+    int runs = 0;
+    HandlersChain chain = {[&](Context& x) {
+      ++runs;
+      if (aborted) x.abort();
+      for (int i = 0; i < 300; ++i) x.next();
+    }};
+    c.reset(&req, &resp);
+    c.set_chain(&chain);
+    EXPECT_THROW(c.next(), std::out_of_range);
+    EXPECT_EQ(runs, 1);
+  }
+}
+
 TEST_F(ContextTest, AbortStopsLaterHandlersButEarlierOnesFinish) {
   std::string trace;
   HandlersChain chain = {

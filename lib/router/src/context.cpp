@@ -1,5 +1,6 @@
 #include "sorvel/router/context.h"
 
+#include <stdexcept>
 #include <string>
 
 #include "sorvel/base/console.h"
@@ -57,6 +58,9 @@ void Context::reset(http::Request* req, http::Response* resp) {
 void Context::next() {
   index_ = static_cast<int8_t>(index_ + 1);
   while (handlers_ != nullptr && static_cast<int>(index_) < static_cast<int>(handlers_->size())) {
+    // Only a position that wrapped past 127 (a handler passing control over
+    // and over) is negative here; it names no handler.
+    if (index_ < 0) throw std::out_of_range("handler chain position " + std::to_string(index_) + " is out of range");
     (*handlers_)[static_cast<size_t>(index_)](*this);
     index_ = static_cast<int8_t>(index_ + 1);
   }
