@@ -5,6 +5,7 @@
 #include <string>
 
 #include "envelope.h"
+#include "header_middleware.h"
 #include "sorvel/http/head_parser.h"
 
 using namespace sorvel::http;
@@ -67,12 +68,7 @@ void page_answer(benchmark::State& state) {
   for (auto _ : state) {
     env->begin(wire, req, false);
     auto& h = env->header();
-    h.set("Cache-Control", "no-cache, no-store, must-revalidate");
-    h.set("Pragma", "no-cache");
-    h.set("Expires", "0");
-    h.set("X-Content-Type-Options", "nosniff");
-    h.set("X-Frame-Options", "DENY");
-    h.set("X-XSS-Protection", "1; mode=block");
+    for (const auto& [name, value] : sorvel::site::kPageHeaders) h.set(name, value);
     h.set("Content-Type", "text/html; charset=utf-8");
     env->write_header(200);
     env->write(page);

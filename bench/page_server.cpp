@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "header_middleware.h"
 #include "sorvel/base/clock.h"
 #include "sorvel/base/console.h"
 #include "sorvel/http/server.h"
@@ -15,12 +16,7 @@ class PageHandler final : public sorvel::http::Handler {
  public:
   void serve(sorvel::http::Request& req, sorvel::http::Response& resp) override {
     auto& h = resp.header();
-    h.set("Cache-Control", "no-cache, no-store, must-revalidate");
-    h.set("Pragma", "no-cache");
-    h.set("Expires", "0");
-    h.set("X-Content-Type-Options", "nosniff");
-    h.set("X-Frame-Options", "DENY");
-    h.set("X-XSS-Protection", "1; mode=block");
+    for (const auto& [name, value] : sorvel::site::kPageHeaders) h.set(name, value);
     h.set("Content-Type", "text/html; charset=utf-8");
     resp.write_header(200);
     resp.write(page_);

@@ -2,6 +2,8 @@
 // trailing-slash hint, dispatch and the not-found answer.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "recording_response.h"
 #include "sorvel/base/console.h"
 #include "sorvel/router/router.h"
@@ -200,63 +202,46 @@ TEST_F(RouterDeathTest, RegistrationChecksStopWithStatus2) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(
-      {
-        Router r;
-        r.add_route("GET", "/", many(63), "x");
-      },
-      ::testing::ExitedWithCode(2), "too many handlers");
-  EXPECT_EXIT(
-      {
-        Router r;
-        r.use(many(63));
-      },
-      ::testing::ExitedWithCode(2), "too many handlers");
-  EXPECT_EXIT(
-      {
-        Router r;
-        r.add_route("", "/", {noop()}, "x");
-      },
-      ::testing::ExitedWithCode(2), "HTTP method can not be empty");
-  EXPECT_EXIT(
-      {
-        Router r;
-        r.add_route("GET", "/", {}, "x");
-      },
-      ::testing::ExitedWithCode(2), "there must be at least one handler");
-  EXPECT_EXIT(
-      {
-        Router r;
-        r.add_route("GET", "/a", {noop()}, "x");
-        r.add_route("GET", "/a", {noop()}, "x");
-      },
-      ::testing::ExitedWithCode(2), "handlers are already registered for path '/a'");
-  EXPECT_EXIT(
-      {
-        Router r;
-        r.add_route("GET", "/a*b", {noop()}, "x");
-      },
-      ::testing::ExitedWithCode(2), "/a\\*b");
-  EXPECT_EXIT(
-      {
-        Router r;
-        r.add_route("GET", "/*x/y", {noop()}, "x");
-      },
-      ::testing::ExitedWithCode(2), "/\\*x/y");
-  EXPECT_EXIT(
-      {
-        Router r;
-        r.add_route("GET", "/assets/x", {noop()}, "x");
-        r.add_route("GET", "/assets/*filepath", {noop()}, "x");
-      },
-      ::testing::ExitedWithCode(2), "conflicts");
-  EXPECT_EXIT(
-      {
-        Router r;
-        r.add_route("GET", "/assets/*filepath", {noop()}, "x");
-        r.add_route("GET", "/assets/*other", {noop()}, "x");
-      },
-      ::testing::ExitedWithCode(2), "conflicts");
+  struct Case {
+    const char* what;
+    std::function<void(Router&)> add;
+    const char* message;  // a pattern for the text on standard error
+  };
+  const Case cases[] = {
+      {"63 handlers on a route", [&](Router& r) { r.add_route("GET", "/", many(63), "x"); }, "too many handlers"},
+      {"63 middleware", [&](Router& r) { r.use(many(63)); }, "too many handlers"},
+      {"empty method", [](Router& r) { r.add_route("", "/", {noop()}, "x"); }, "HTTP method can not be empty"},
+      {"no handler", [](Router& r) { r.add_route("GET", "/", {}, "x"); }, "there must be at least one handler"},
+      {"same path twice",
+       [](Router& r) {
+         r.add_route("GET", "/a", {noop()}, "x");
+         r.add_route("GET", "/a", {noop()}, "x");
+       },
+       "handlers are already registered for path '/a'"},
+      {"catch-all inside a segment", [](Router& r) { r.add_route("GET", "/a*b", {noop()}, "x"); }, "/a\\*b"},
+      {"catch-all not at the end", [](Router& r) { r.add_route("GET", "/*x/y", {noop()}, "x"); }, "/\\*x/y"},
+      {"catch-all beside a fixed path",
+       [](Router& r) {
+         r.add_route("GET", "/assets/x", {noop()}, "x");
+         r.add_route("GET", "/assets/*filepath", {noop()}, "x");
+       },
+       "conflicts"},
+      {"two catch-all names",
+       [](Router& r) {
+         r.add_route("GET", "/assets/*filepath", {noop()}, "x");
+         r.add_route("GET", "/assets/*other", {noop()}, "x");
+       },
+       "conflicts"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          Router r;
+          c.add(r);
+        },
+        ::testing::ExitedWithCode(2), c.message);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "fiber_annotations.h"
 #include "loop.h"
+#include "sorvel/base/failure.h"
 #include "sorvel/base/logger.h"
 #include "sorvel/base/stacktrace.h"
 #include "sorvel/http/tokens.h"
@@ -198,17 +199,8 @@ void Connection::run() {
     }
   } catch (const boost::context::detail::forced_unwind&) {
     throw;
-  } catch (const std::exception& e) {
-    report_panic(e.what());
-  } catch (const std::string& text) {
-    // A raised text is reported as it is.
-    report_panic(text);
-  } catch (std::string_view text) {
-    report_panic(text);
-  } catch (const char* text) {
-    report_panic(text != nullptr ? text : "unknown exception");
   } catch (...) {
-    report_panic("unknown exception");
+    report_panic(current_exception_text().value_or("unknown exception"));
   }
 }
 

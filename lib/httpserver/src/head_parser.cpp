@@ -62,6 +62,21 @@ bool parse_length(std::string_view s, int64_t& out) {
 
 bool at_least_11(const Request& r) { return r.major > 1 || (r.major == 1 && r.minor >= 1); }
 
+// How many fields carry the name, and the last one's value.
+struct Occurrences {
+  size_t count = 0;
+  std::string_view last;
+};
+Occurrences occurrences(const std::vector<Field>& fields, std::string_view name) {
+  Occurrences o;
+  for (const Field& f : fields)
+    if (f.name == name) {
+      ++o.count;
+      o.last = f.value;
+    }
+  return o;
+}
+
 }  // namespace
 
 void clear_request(Request& req) {
@@ -193,15 +208,9 @@ HeadStatus HeadParser::feed(std::span<char> buf, bool eof, Request& req) {
 HeadStatus HeadParser::finish(Request& req) {
   std::vector<Field>& fields = req.header.fields();
   // More than one Host; the request's host.
-  int hosts = 0;
-  std::string_view host_value;
-  for (const Field& f : fields)
-    if (f.name == "Host") {
-      ++hosts;
-      host_value = f.value;
-    }
-  if (hosts > 1) return fail(HeadError::bad_request);
-  req.host = !req.url_host.empty() ? req.url_host : host_value;
+  const Occurrences hosts = occurrences(fields, "Host");
+  if (hosts.count > 1) return fail(HeadError::bad_request);
+  req.host = !req.url_host.empty() ? req.url_host : hosts.last;
   if (const std::string_view* p = req.header.get("Pragma"); p && *p == "no-cache" && !req.header.has("Cache-Control"))
     fields.push_back(Field{"Cache-Control", "no-cache"});
 
@@ -220,19 +229,13 @@ HeadStatus HeadParser::finish(Request& req) {
     req.close = true;
   } else {
     // Body framing.
-    size_t te_count = 0;
-    std::string_view te;
-    for (const Field& f : fields)
-      if (f.name == "Transfer-Encoding") {
-        ++te_count;
-        te = f.value;
-      }
-    if (te_count > 0) {
+    const Occurrences te = occurrences(fields, "Transfer-Encoding");
+    if (te.count > 0) {
       std::erase_if(fields, [](const Field& f) { return f.name == "Transfer-Encoding"; });
       if (at_least_11(req)) {
-        if (te_count != 1 || !equal_fold(te, "chunked")) return fail(HeadError::unsupported_te);
+        if (te.count != 1 || !equal_fold(te.last, "chunked")) return fail(HeadError::unsupported_te);
         std::erase_if(fields, [](const Field& f) { return f.name == "Content-Length"; });
-        req.transfer_encoding.push_back(te);
+        req.transfer_encoding.push_back(te.last);
         body_ = BodyKind::chunked;
         req.content_length = -1;
       }
@@ -269,13 +272,13 @@ HeadStatus HeadParser::finish(Request& req) {
   bool served = req.major == 1 || (req.major == 2 && req.minor == 0 && req.method == "PRI" && req.target == "*");
   if (!served) return fail(HeadError::bad_version);
   // Host rules.
-  if (at_least_11(req) && hosts == 0 && !preface && req.method != "CONNECT") return fail(HeadError::missing_host);
-  if (hosts == 1)
-    for (unsigned char c : host_value)
+  if (at_least_11(req) && hosts.count == 0 && !preface && req.method != "CONNECT") return fail(HeadError::missing_host);
+  if (hosts.count == 1)
+    for (unsigned char c : hosts.last)
       if (!is_host_char(c)) return fail(HeadError::malformed_host);
   for (const Field& f : fields)
     if (!is_token(f.name)) return fail(HeadError::invalid_header_name);
-  if (hosts > 0) std::erase_if(fields, [](const Field& f) { return f.name == "Host"; });
+  if (hosts.count > 0) std::erase_if(fields, [](const Field& f) { return f.name == "Host"; });
   return HeadStatus::done;
 }
 

@@ -39,17 +39,8 @@ Failure current_failure() {
     throw;
   } catch (const ErrorException& e) {
     return {e.error().text(), e.error()};
-  } catch (const std::exception& e) {
-    return {e.what(), {}};
-  } catch (const std::string& text) {
-    // A raised text is its own failure text.
-    return {text, {}};
-  } catch (std::string_view text) {
-    return {std::string(text), {}};
-  } catch (const char* text) {
-    return {text != nullptr ? std::string(text) : std::string(kUnknownFailure), {}};
   } catch (...) {
-    return {std::string(kUnknownFailure), {}};
+    return {current_exception_text().value_or(std::string(kUnknownFailure)), {}};
   }
 }
 
