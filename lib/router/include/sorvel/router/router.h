@@ -45,8 +45,9 @@ class Router final : public http::Handler {
   // create_default()).
   Router();
   ~Router() override;
-  // Create router with its default middleware: debug lines 1 and 2, then the
-  // access logger and the failure recovery.
+  // Create router with its default middleware: in debug mode, the warnings
+  // about the attached middleware and about debug mode; then the access
+  // logger and the failure recovery.
   static std::unique_ptr<Router> create_default();
 
   // Append middleware; rebuilds the not-found chain. Stops the process with
@@ -69,7 +70,9 @@ class Router final : public http::Handler {
   // http::Handler: dispatch of one request.
   void serve(http::Request& req, http::Response& resp) override;
 
-  // The run operation: debug lines 6 and 7, serve, line 8 on failure.
+  // The run operation: in debug mode, the trust-all-proxies warning (when it
+  // applies) and the listening line; then serve; on failure, the debug-mode
+  // error line on standard error, and the error returned.
   Error run(std::string_view address);
 
  private:
