@@ -13,8 +13,6 @@ namespace {
 
 constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-constexpr bool valid_value_byte(unsigned char c) { return c >= 0x80 || (c >= 0x20 && c != 0x7f) || c == '\t'; }
-
 std::string_view trim(std::string_view s) { return sorvel::trim(s, kBlanks); }
 
 bool parse_version(std::string_view v, int& major, int& minor) {
@@ -142,7 +140,7 @@ bool HeadParser::close_field(std::span<char> buf, Request& req) {
   }
   std::string_view raw_value = kv.substr(colon + 1);
   for (unsigned char c : raw_value)
-    if (!valid_value_byte(c)) return false;
+    if (!is_field_value_char(c)) return false;
   if (!spaced) canonicalise(base, colon);
   req.header.fields().push_back(Field{kv.substr(0, colon), trim(raw_value)});
   return true;
