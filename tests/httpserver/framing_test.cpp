@@ -1,5 +1,6 @@
-// Request framing on the wire: chunked bodies, each followed on its
-// connection by a second request.
+// Request framing on the wire: chunked bodies, bodies framed twice, HTTP/1.0
+// with a transfer coding, and close against keep-alive in the Connection
+// fields; each followed on its connection by a second request.
 #include <gtest/gtest.h>
 
 #include "harness.h"
@@ -62,6 +63,60 @@ TEST(Framing, ChunkedBodies) {
     } else {
       EXPECT_EQ(c.read_all(), "");
       EXPECT_TRUE(c.closed());
+    }
+  }
+}
+
+TEST(Framing, ConnectionRules) {
+  struct Row {
+    const char* name;
+    std::string request;
+    std::string head;  // the answer's head, Date masked
+    bool closes;
+  };
+  const std::string head11 = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nDate: DATE\r\nContent-Length: ";
+  const std::string head10 = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nDate: DATE\r\nContent-Length: ";
+  const std::string chunks = "5\r\nhello\r\n0\r\n\r\n";
+  const Row rows[] = {
+      {"chunked alone", "POST /x HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks,
+       head11 + "7\r\n\r\n", false},
+      {"chunked and a length",
+       "POST /x HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n" + chunks,
+       head11 + "7\r\nConnection: close\r\n\r\n", true},
+      {"a length and chunked, keep-alive asked",
+       "POST /x HTTP/1.1\r\nHost: a\r\nConnection: keep-alive\r\nContent-Length: 5\r\nTransfer-Encoding: "
+       "chunked\r\n\r\n" +
+           chunks,
+       head11 + "7\r\nConnection: close\r\n\r\n", true},
+      {"1.0 keep-alive", "GET /x HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
+       head10 + "6\r\nConnection: keep-alive\r\n\r\n", false},
+      {"1.0 keep-alive in a second field", "GET /x HTTP/1.0\r\nConnection: x\r\nConnection: keep-alive\r\n\r\n",
+       head10 + "6\r\nConnection: keep-alive\r\n\r\n", false},
+      {"1.0 chunked and a length, keep-alive asked",
+       "POST /x HTTP/1.0\r\nConnection: keep-alive\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\nhello",
+       head10 + "7\r\n\r\n", true},
+      {"1.0 gzip, keep-alive asked", "GET /x HTTP/1.0\r\nConnection: keep-alive\r\nTransfer-Encoding: gzip\r\n\r\n",
+       head10 + "6\r\n\r\n", true},
+      {"1.0 close, keep-alive in one field", "GET /x HTTP/1.0\r\nConnection: close, keep-alive\r\n\r\n",
+       head10 + "6\r\n\r\n", true},
+      {"1.0 keep-alive, then close in a second field",
+       "GET /x HTTP/1.0\r\nConnection: keep-alive\r\nConnection: close\r\n\r\n", head10 + "6\r\n\r\n", true},
+      {"1.1 keep-alive, then close in a second field",
+       "GET /x HTTP/1.1\r\nHost: a\r\nConnection: keep-alive\r\nConnection: close\r\n\r\n",
+       head11 + "6\r\nConnection: close\r\n\r\n", true},
+  };
+  TestServer s(handler());
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Client c(s.port());
+    c.send(r.request + kNext);
+    std::string got = without_date(c.read_response());
+    EXPECT_EQ(got.substr(0, got.find("\r\n\r\n") + 4), r.head);
+    if (r.closes) {
+      EXPECT_EQ(c.read_all(), "");
+      EXPECT_TRUE(c.closed());
+    } else {
+      EXPECT_TRUE(c.read_response().ends_with("GET /next"));
     }
   }
 }

@@ -232,10 +232,16 @@ HeadStatus HeadParser::finish(Request& req) {
       std::erase_if(fields, [](const Field& f) { return f.name == "Transfer-Encoding"; });
       if (at_least_11(req)) {
         if (te.count != 1 || !equal_fold(te.last, "chunked")) return fail(HeadError::unsupported_te);
-        std::erase_if(fields, [](const Field& f) { return f.name == "Content-Length"; });
+        // Framed twice: the chunks win, and the connection ends after the
+        // answer, since a peer on the way may have read the length instead.
+        if (std::erase_if(fields, [](const Field& f) { return f.name == "Content-Length"; }) > 0) req.close = true;
         req.transfer_encoding.push_back(te.last);
         body_ = BodyKind::chunked;
         req.content_length = -1;
+      } else {
+        // HTTP/1.0 knows no transfer coding: its framing is not to be trusted
+        // for a request after this one.
+        req.close = true;
       }
     }
     if (body_ != BodyKind::chunked) {
