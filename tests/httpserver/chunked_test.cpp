@@ -42,25 +42,64 @@ Result decode(const std::string& input, size_t at) {
 }  // namespace
 
 TEST(Chunked, DecodesAtEverySplit) {
+  constexpr size_t ok = std::string::npos;
   struct Row {
     const char* name;
     std::string input;
     ChunkStatus status;
     std::string data;
+    size_t bad = ok;  // failed: the first byte that cannot belong to the body
   };
+  const ChunkStatus done = ChunkStatus::done, more = ChunkStatus::more, failed = ChunkStatus::failed;
   const Row rows[] = {
-      {"two chunks", "3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n", ChunkStatus::done, "abcde"},
-      {"upper hex, extension, LF lines", "A;x=y\nabcdefghij\r\n0\n\r\n", ChunkStatus::done, "abcdefghij"},
-      {"trailer", "1\r\nz\r\n0\r\nX-T: 1\r\n\r\n", ChunkStatus::done, "z"},
-      {"trailing blanks on size", "1 \t\r\nz\r\n0\r\n\r\n", ChunkStatus::done, "z"},
-      {"pipelined bytes stay", "0\r\n\r\nGET", ChunkStatus::done, ""},
-      {"bad hex", "x\r\n", ChunkStatus::failed, ""},
-      {"empty size", "\r\n", ChunkStatus::failed, ""},
-      {"blank inside size", "1 ;x\r\nz\r\n", ChunkStatus::failed, ""},
-      {"17 hex digits", "00000000000000001\r\n", ChunkStatus::failed, ""},
-      {"data not followed by CRLF", "1\r\nzz\r\n", ChunkStatus::failed, "z"},
-      {"trailer without colon", "0\r\nbad\r\n\r\n", ChunkStatus::failed, ""},
-      {"incomplete", "5\r\nab", ChunkStatus::more, "ab"},
+      {"two chunks", "3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n", done, "abcde"},
+      {"upper hex, extension", "A;x=y\r\nabcdefghij\r\n0\r\n\r\n", done, "abcdefghij"},
+      {"extensions with blanks", "5 ; a = b ;c\t=\t\"q\\\"t\" ;d\r\nhello\r\n0\r\n\r\n", done, "hello"},
+      {"blank before ;", "1 ;x\r\nz\r\n0\r\n\r\n", done, "z"},
+      {"obs-text in a quoted value", "1;a=\"\x80\\\xff\"\r\nz\r\n0\r\n\r\n", done, "z"},
+      {"leading zeros past 16 digits", "00000000000000000005\r\nhello\r\n0\r\n\r\n", done, "hello"},
+      {"last chunk with zeros and extension", "000;x=1\r\n\r\n", done, ""},
+      {"largest size", "7fffffffffffffff\r\nab", more, "ab"},
+      {"trailers", "1\r\nz\r\n0\r\nX-T: 1\r\nY:\r\nZ:\ta b\t\r\n\r\n", done, "z"},
+      {"pipelined bytes stay", "0\r\n\r\nGET", done, ""},
+      {"incomplete", "5\r\nab", more, "ab"},
+      {"open size line", "5;a=\"x", more, ""},
+      // Sizes.
+      {"bad hex", "x\r\n", failed, "", 0},
+      {"empty size", "\r\n", failed, "", 0},
+      {"hex prefix", "0x5\r\n", failed, "", 1},
+      {"blank inside size", "1 2\r\n", failed, "", 2},
+      {"size past 63 bits", "8000000000000000\r\n", failed, "", 15},
+      // Line ends.
+      {"blank before CRLF", "5 \r\nhello\r\n", failed, "", 2},
+      {"tab before CRLF", "5\t\r\nhello\r\n", failed, "", 2},
+      {"bare LF after size", "5\nhello\r\n", failed, "", 1},
+      {"CR CR LF", "5\r\r\nhello\r\n", failed, "", 2},
+      {"bare LF after last chunk", "0\n\r\n", failed, "", 1},
+      {"data not followed by CRLF", "1\r\nzz\r\n", failed, "z", 4},
+      {"bare LF after data", "1\r\nz\n0\r\n\r\n", failed, "z", 4},
+      {"CR CR after data", "1\r\nz\r\r\n", failed, "z", 5},
+      {"bare LF at the end", "0\r\n\n", failed, "", 3},
+      {"bare LF after a trailer", "0\r\nX: 1\n\r\n", failed, "", 7},
+      // Extensions.
+      {"; without name", "5;\r\nhello\r\n", failed, "", 2},
+      {"control byte in name", "5;a\x01\r\nhello\r\n", failed, "", 3},
+      {"blank after name", "5;a \r\nhello\r\n", failed, "", 4},
+      {"two names", "5;a b\r\n", failed, "", 4},
+      {"empty name", "5;=b\r\n", failed, "", 2},
+      {"empty value", "5;a=\r\n", failed, "", 4},
+      {"blank in token value", "5;a=b c\r\n", failed, "", 6},
+      {"CR in quoted value", "5;a=\"x\r\n", failed, "", 6},
+      {"bytes after quote", "5;a=\"x\"y\r\n", failed, "", 7},
+      {"escaped control byte", "5;a=\"\\\x01\"\r\n", failed, "", 6},
+      // Trailers.
+      {"trailer without colon", "0\r\nbad\r\n\r\n", failed, "", 6},
+      {"trailer name with blank and slash", "0\r\nX T/: 1\r\n\r\n", failed, "", 4},
+      {"trailer with blank before colon", "0\r\nX : 1\r\n\r\n", failed, "", 4},
+      {"trailer starting with blank", "0\r\n X: 1\r\n\r\n", failed, "", 3},
+      {"trailer with empty name", "0\r\n: 1\r\n\r\n", failed, "", 3},
+      {"control byte in trailer value", "0\r\nX: a\x01\r\n\r\n", failed, "", 7},
+      {"DEL in trailer value", "0\r\nX: \x7f\r\n\r\n", failed, "", 6},
   };
   for (const Row& r : rows) {
     for (size_t at = 0; at <= r.input.size(); ++at) {
@@ -68,6 +107,12 @@ TEST(Chunked, DecodesAtEverySplit) {
       ASSERT_EQ(got.status, r.status) << r.name << " split at " << at;
       ASSERT_EQ(got.data, r.data) << r.name << " split at " << at;
     }
+    if (r.bad == ok) continue;
+    // Refused at that byte, with no need of a line end; not before it.
+    EXPECT_EQ(decode(r.input.substr(0, r.bad), r.bad).status, ChunkStatus::more) << r.name;
+    Result cut = decode(r.input.substr(0, r.bad + 1), r.bad + 1);
+    EXPECT_EQ(cut.status, ChunkStatus::failed) << r.name;
+    EXPECT_EQ(cut.consumed, r.bad) << r.name;
   }
   EXPECT_EQ(decode("0\r\n\r\nGET", 9).consumed, 5u);
 }

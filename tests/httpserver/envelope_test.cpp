@@ -125,8 +125,6 @@ TEST(Envelope, KeepAliveAcrossVersions) {
       {"GET /page HTTP/1.5\r\nHost: a\r\n\r\n", "", false},
       {"GET /page HTTP/1.0\r\n\r\n", "", true},
       {"GET /page HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", "keep-alive", false},
-      // Only the first value's keep-alive counts on 1.0.
-      {"GET /page HTTP/1.0\r\nConnection: close, keep-alive\r\n\r\n", "keep-alive", false},
       {"GET /page HTTP/1.0\r\nConnection: close\r\nConnection: keep-alive\r\n\r\n", "", true},
       {"GET /one?3000 HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", "", true},
       {"HEAD /one?3000 HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", "keep-alive", false},
@@ -139,9 +137,7 @@ TEST(Envelope, KeepAliveAcrossVersions) {
     Client c(s.port());
     c.send(r.request);
     std::string got = c.read_response(std::string_view(r.request).starts_with("HEAD"));
-    size_t at = got.find("\r\nConnection: ");
-    std::string value = at == std::string::npos ? "" : got.substr(at + 14, got.find("\r\n", at + 2) - at - 14);
-    EXPECT_EQ(value, r.connection) << r.request;
+    EXPECT_EQ(connection_field(got), r.connection) << r.request;
     EXPECT_EQ(c.closed() || c.closed_within(100), r.closes) << r.request;
   }
 }

@@ -138,4 +138,10 @@ inline std::string without_date(std::string s) {
   return s;
 }
 
+// The value of the answer's Connection field, "" when it has none.
+inline std::string connection_field(const std::string& resp) {
+  size_t at = resp.find("\r\nConnection: ");
+  return at == std::string::npos ? "" : resp.substr(at + 14, resp.find("\r\n", at + 2) - at - 14);
+}
+
 }  // namespace sorvel::testing

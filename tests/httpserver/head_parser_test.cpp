@@ -188,23 +188,31 @@ TEST(HeadParser, FieldsAndRequestParts) {
 TEST(HeadParser, CloseRequested) {
   struct Row {
     const char* version;
-    const char* connection;  // nullptr: no field
+    const char* fields;  // field lines after Host
     bool close;
   };
   const Row rows[] = {
-      {"HTTP/1.1", nullptr, false},
-      {"HTTP/1.1", "close", true},
-      {"HTTP/1.1", "Keep-Alive, CLOSE", true},
-      {"HTTP/1.1", "closed", false},
-      {"HTTP/1.0", nullptr, true},
-      {"HTTP/1.0", "keep-alive", false},
-      {"HTTP/1.0", "keep-alive, close", true},
-      {"HTTP/1.0", "Keep-Alive", false},
+      {"HTTP/1.1", "", false},
+      {"HTTP/1.1", "Connection: close\r\n", true},
+      {"HTTP/1.1", "Connection: Keep-Alive, CLOSE\r\n", true},
+      {"HTTP/1.1", "Connection: closed\r\n", false},
+      {"HTTP/1.1", "Connection: keep-alive\r\nConnection: close\r\n", true},
+      {"HTTP/1.0", "", true},
+      {"HTTP/1.0", "Connection: keep-alive\r\n", false},
+      {"HTTP/1.0", "Connection: keep-alive, close\r\n", true},
+      {"HTTP/1.0", "Connection: close, keep-alive\r\n", true},
+      {"HTTP/1.0", "Connection: keep-alive\r\nConnection: close\r\n", true},
+      {"HTTP/1.0", "Connection: x\r\nConnection: keep-alive\r\n", false},
+      {"HTTP/1.0", "Connection: Keep-Alive\r\n", false},
+      // Framing that a peer on the way may read otherwise.
+      {"HTTP/1.1", "Transfer-Encoding: chunked\r\n", false},
+      {"HTTP/1.1", "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n", true},
+      {"HTTP/1.1", "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n", true},
+      {"HTTP/1.0", "Connection: keep-alive\r\nTransfer-Encoding: chunked\r\n", true},
+      {"HTTP/1.0", "Connection: keep-alive\r\nTransfer-Encoding: gzip\r\nContent-Length: 5\r\n", true},
   };
   for (const Row& r : rows) {
-    std::string head = std::string("GET / ") + r.version + "\r\nHost: a\r\n";
-    if (r.connection) head += std::string("Connection: ") + r.connection + "\r\n";
-    head += "\r\n";
+    std::string head = std::string("POST / ") + r.version + "\r\nHost: a\r\n" + r.fields + "\r\n";
     Request req;
     ASSERT_EQ(parse(head, req).status, HeadStatus::done) << head;
     EXPECT_EQ(req.close, r.close) << head;

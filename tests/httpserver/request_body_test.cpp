@@ -42,11 +42,6 @@ std::string chunked_body(size_t total) {
   return out + "0\r\n\r\n";
 }
 
-std::string connection_field(const std::string& resp) {
-  size_t at = resp.find("\r\nConnection: ");
-  return at == std::string::npos ? "" : resp.substr(at + 14, resp.find("\r\n", at + 2) - at - 14);
-}
-
 }  // namespace
 
 TEST(RequestBody, UnreadBodiesAtTheLimits) {

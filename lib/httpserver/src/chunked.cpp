@@ -2,18 +2,20 @@
 
 #include <algorithm>
 
+#include "sorvel/base/header_name.h"
+
 namespace sorvel::http {
 
 namespace {
 
-int hex_value(char c) {
+int hex_value(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+constexpr bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
 
 // Framing overhead allowed before a body counts as abusive.
 constexpr int64_t kMaxExcess = 16 * 1024;
@@ -22,72 +24,164 @@ constexpr int64_t kMaxExcess = 16 * 1024;
 
 ChunkStep ChunkedDecoder::step(std::string_view in, uint64_t max_data) {
   switch (state_) {
-    case State::size_line: {
-      size_t lf = in.substr(0, kMaxLine).find('\n');
-      if (lf == std::string_view::npos) {
-        if (in.size() >= kMaxLine) return fail(0);
-        return ChunkStep{};
-      }
-      if (lf + 1 >= kMaxLine) return fail(0);
-      std::string_view line = in.substr(0, lf + 1);
-      excess_ += static_cast<int64_t>(line.size()) + 2;
-      while (!line.empty() && is_space(line.back())) line.remove_suffix(1);
-      line = line.substr(0, line.find(';'));  // chunk extensions are dropped
-      if (line.empty() || line.size() > 16) return fail(lf + 1);
-      uint64_t n = 0;
-      for (char c : line) {
-        int v = hex_value(c);
-        if (v < 0) return fail(lf + 1);
-        n = n << 4 | static_cast<uint64_t>(v);
-      }
-      int64_t justified = n > static_cast<uint64_t>(kMaxExcess) ? kMaxExcess * 4 : 16 + 2 * static_cast<int64_t>(n);
-      excess_ = std::max<int64_t>(excess_ - justified, 0);
-      if (excess_ > kMaxExcess) return fail(lf + 1);
-      left_ = n;
-      state_ = n == 0 ? State::trailer : State::data;
-      return ChunkStep{lf + 1, {}, ChunkStatus::more};
-    }
     case State::data: {
-      size_t n = static_cast<size_t>(std::min<uint64_t>({left_, in.size(), max_data}));
-      left_ -= n;
-      if (left_ == 0) state_ = State::data_end;
+      size_t n = static_cast<size_t>(std::min<uint64_t>({size_, in.size(), max_data}));
+      size_ -= n;
+      if (size_ == 0) state_ = State::data_cr;
       return ChunkStep{n, in.substr(0, n), ChunkStatus::more};
-    }
-    case State::data_end:
-      if (in.size() < 2) return ChunkStep{};
-      if (in[0] != '\r' || in[1] != '\n') return fail(0);
-      state_ = State::size_line;
-      return ChunkStep{2, {}, ChunkStatus::more};
-    case State::trailer: {
-      if (in.size() < 2) return ChunkStep{};
-      if (in.starts_with("\r\n")) {
-        state_ = State::done;
-        return ChunkStep{2, {}, ChunkStatus::done};
-      }
-      size_t end = in.substr(0, kMaxLine).find("\r\n\r\n");
-      if (end == std::string_view::npos) {
-        if (in.size() >= kMaxLine) return fail(0);
-        return ChunkStep{};
-      }
-      // Trailer fields are read and dropped; each line needs its colon.
-      std::string_view fields = in.substr(0, end + 2);
-      while (!fields.empty()) {
-        size_t eol = fields.find("\r\n");
-        std::string_view line = fields.substr(0, eol);
-        if (line.empty() || line[0] == ' ' || line[0] == '\t' || line.find(':') == 0 ||
-            line.find(':') == std::string_view::npos)
-          return fail(0);
-        fields.remove_prefix(eol + 2);
-      }
-      state_ = State::done;
-      return ChunkStep{end + 4, {}, ChunkStatus::done};
     }
     case State::done:
       return ChunkStep{0, {}, ChunkStatus::done};
     case State::failed:
+      return fail(0);
+    default:
       break;
   }
-  return fail(0);
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (!frame(static_cast<unsigned char>(in[i]))) return fail(i);
+    if (state_ == State::data) return ChunkStep{i + 1, {}, ChunkStatus::more};
+    if (state_ == State::done) return ChunkStep{i + 1, {}, ChunkStatus::done};
+  }
+  return ChunkStep{in.size(), {}, ChunkStatus::more};
+}
+
+bool ChunkedDecoder::after_item(unsigned char c, State blank) {
+  if (is_blank(c)) {
+    state_ = blank;
+  } else if (c == ';') {
+    state_ = State::ext_name_first;
+  } else if (c == '\r') {
+    state_ = State::size_lf;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The size line is complete: its framing cost is weighed, then the data (or
+// the trailer section after the last chunk) begins.
+bool ChunkedDecoder::end_size_line() {
+  excess_ += static_cast<int64_t>(line_) + 2;  // and the CRLF after the data
+  int64_t justified = size_ > static_cast<uint64_t>(kMaxExcess) ? kMaxExcess * 4 : 16 + 2 * static_cast<int64_t>(size_);
+  excess_ = std::max<int64_t>(excess_ - justified, 0);
+  if (excess_ > kMaxExcess) return false;
+  line_ = 0;
+  state_ = size_ == 0 ? State::trailer_first : State::data;
+  return true;
+}
+
+bool ChunkedDecoder::frame(unsigned char c) {
+  if (++line_ > kMaxLine) return false;
+  switch (state_) {
+    case State::size_first:
+    case State::size: {
+      int v = hex_value(c);
+      if (v < 0) return state_ == State::size && after_item(c, State::ext_before_semi);
+      if ((size_ >> 59) != 0) return false;  // a 64th bit: past 2^63 - 1
+      size_ = size_ << 4 | static_cast<uint64_t>(v);
+      state_ = State::size;
+      return true;
+    }
+    case State::ext_before_semi:
+      if (is_blank(c)) return true;
+      if (c != ';') return false;
+      state_ = State::ext_name_first;
+      return true;
+    case State::ext_name_first:
+      if (is_blank(c)) return true;
+      if (!is_token_char(c)) return false;
+      state_ = State::ext_name;
+      return true;
+    case State::ext_name:
+      if (is_token_char(c)) return true;
+      if (c == '=') {
+        state_ = State::ext_value_first;
+        return true;
+      }
+      return after_item(c, State::ext_after_name);
+    case State::ext_after_name:
+      if (is_blank(c)) return true;
+      if (c == '=') {
+        state_ = State::ext_value_first;
+      } else if (c == ';') {
+        state_ = State::ext_name_first;
+      } else {
+        return false;
+      }
+      return true;
+    case State::ext_value_first:
+      if (is_blank(c)) return true;
+      if (c == '"') {
+        state_ = State::ext_quoted;
+      } else if (is_token_char(c)) {
+        state_ = State::ext_token;
+      } else {
+        return false;
+      }
+      return true;
+    case State::ext_token:
+      if (is_token_char(c)) return true;
+      return after_item(c, State::ext_before_semi);
+    case State::ext_quoted:
+      if (c == '"') {
+        state_ = State::ext_value_end;
+      } else if (c == '\\') {
+        state_ = State::ext_escape;
+      } else if (!is_field_value_char(c)) {
+        return false;
+      }
+      return true;
+    case State::ext_escape:
+      if (!is_field_value_char(c)) return false;
+      state_ = State::ext_quoted;
+      return true;
+    case State::ext_value_end:
+      return after_item(c, State::ext_before_semi);
+    case State::size_lf:
+      return c == '\n' && end_size_line();
+    case State::data_cr:
+      if (c != '\r') return false;
+      state_ = State::data_lf;
+      return true;
+    case State::data_lf:
+      if (c != '\n') return false;
+      line_ = 0;
+      state_ = State::size_first;
+      return true;
+    case State::trailer_first:
+      if (c == '\r') {
+        state_ = State::last_lf;
+      } else if (is_token_char(c)) {
+        state_ = State::trailer_name;
+      } else {
+        return false;
+      }
+      return true;
+    case State::trailer_name:
+      if (is_token_char(c)) return true;
+      if (c != ':') return false;
+      state_ = State::trailer_value;
+      return true;
+    case State::trailer_value:
+      if (c == '\r') {
+        state_ = State::trailer_lf;
+        return true;
+      }
+      return is_field_value_char(c);
+    case State::trailer_lf:
+      if (c != '\n') return false;
+      state_ = State::trailer_first;
+      return true;
+    case State::last_lf:
+      if (c != '\n') return false;
+      state_ = State::done;
+      return true;
+    case State::data:
+    case State::done:
+    case State::failed:
+      break;
+  }
+  return false;
 }
 
 }  // namespace sorvel::http

@@ -68,9 +68,6 @@ void Envelope::begin(Wire& wire, const Request& req, bool expecting) {
   written_ = 0;
   is_head_ = req.method == "HEAD";
   at_least_11_ = req.major > 1 || (req.major == 1 && req.minor >= 1);
-  const std::string_view* conn = req.header.get("Connection");
-  wants10_keep_alive_ = req.major == 1 && req.minor == 0 && conn && has_token(*conn, "keep-alive");
-  wants_close_ = req.close || (conn && has_token(*conn, "close"));
   expecting_ = expecting;
   handler_done_ = head_sent_ = chunked_ = false;
   close_after_ = body_limit_hit_ = false;
@@ -179,9 +176,10 @@ void Envelope::write_head(std::string_view p) {
     set_cl = true;
   }
   const bool has_length = content_length_ != -1;
-  if (wants10_keep_alive_ && (is_head_ || has_length || !allowed)) {
+  // Close requested is the head parser's: every Connection field and the framing.
+  if (!at_least_11_ && !req_->close && (is_head_ || has_length || !allowed)) {
     if (!has_conn_) set_conn = "keep-alive";
-  } else if (!at_least_11_ || wants_close_) {
+  } else if (!at_least_11_ || req_->close) {
     close_after_ = true;
   }
   if (conn_is_close_) close_after_ = true;

@@ -70,7 +70,7 @@ class Envelope final : public Response {
   int status_ = 0;
   int64_t content_length_ = -1;  // announced length
   int64_t written_ = 0;
-  bool is_head_ = false, at_least_11_ = false, wants10_keep_alive_ = false, wants_close_ = false;
+  bool is_head_ = false, at_least_11_ = false;
   bool expecting_ = false;
   bool handler_done_ = false, head_sent_ = false, chunked_ = false;
   bool close_after_ = false, body_limit_hit_ = false;

@@ -13,8 +13,6 @@ namespace {
 
 constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-constexpr bool valid_value_byte(unsigned char c) { return c >= 0x80 || (c >= 0x20 && c != 0x7f) || c == '\t'; }
-
 std::string_view trim(std::string_view s) { return sorvel::trim(s, kBlanks); }
 
 bool parse_version(std::string_view v, int& major, int& minor) {
@@ -142,7 +140,7 @@ bool HeadParser::close_field(std::span<char> buf, Request& req) {
   }
   std::string_view raw_value = kv.substr(colon + 1);
   for (unsigned char c : raw_value)
-    if (!valid_value_byte(c)) return false;
+    if (!is_field_value_char(c)) return false;
   if (!spaced) canonicalise(base, colon);
   req.header.fields().push_back(Field{kv.substr(0, colon), trim(raw_value)});
   return true;
@@ -234,10 +232,16 @@ HeadStatus HeadParser::finish(Request& req) {
       std::erase_if(fields, [](const Field& f) { return f.name == "Transfer-Encoding"; });
       if (at_least_11(req)) {
         if (te.count != 1 || !equal_fold(te.last, "chunked")) return fail(HeadError::unsupported_te);
-        std::erase_if(fields, [](const Field& f) { return f.name == "Content-Length"; });
+        // Framed twice: the chunks win, and the connection ends after the
+        // answer, since a peer on the way may have read the length instead.
+        if (std::erase_if(fields, [](const Field& f) { return f.name == "Content-Length"; }) > 0) req.close = true;
         req.transfer_encoding.push_back(te.last);
         body_ = BodyKind::chunked;
         req.content_length = -1;
+      } else {
+        // HTTP/1.0 knows no transfer coding: its framing is not to be trusted
+        // for a request after this one.
+        req.close = true;
       }
     }
     if (body_ != BodyKind::chunked) {

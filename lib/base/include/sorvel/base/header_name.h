@@ -1,4 +1,5 @@
-// Byte classes of HTTP (token and host characters) and canonical header names.
+// Byte classes of HTTP (token, field-value and host characters) and canonical
+// header names.
 #pragma once
 
 #include <array>
@@ -25,6 +26,8 @@ inline constexpr ByteClasses kByteClasses{};
 
 // One of the 77 token characters.
 constexpr bool is_token_char(unsigned char c) { return detail::kByteClasses.token[c]; }
+// A byte of a field value: tab, blank, visible ASCII or any byte from 0x80.
+constexpr bool is_field_value_char(unsigned char c) { return c == '\t' || (c >= 0x20 && c != 0x7f); }
 // Letters, digits and ! $ % & ' ( ) * + , - . : ; = [ ] _ ~
 constexpr bool is_host_char(unsigned char c) { return detail::kByteClasses.host[c]; }
 // Non-empty and only token characters.

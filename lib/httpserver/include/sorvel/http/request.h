@@ -27,7 +27,7 @@ struct Request {
   std::vector<std::string_view> transfer_encoding;  // codings as received (for the request dump)
   int64_t content_length = 0;                       // -1 for a chunked body
   std::string_view peer_addr;                       // "1.2.3.4:5678" or "[::1]:5678"
-  bool close = false;                               // the request asked to close the connection
+  bool close = false;  // the connection closes after the answer: asked for, or framing not to be trusted
 };
 
 }  // namespace sorvel::http
