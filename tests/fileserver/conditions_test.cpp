@@ -63,6 +63,8 @@ TEST(Conditions, Order) {
   const ModTime m{kT, 500000000};  // sub-second part is cut before comparing
   const ModTime epoch{0, 0};
   const ModTime zero{};
+  const ModTime past_9999{kLastHttpDate + 1, 0};
+  const ModTime before_year_0{kFirstHttpDate - 1, 0};
   const Case cases[] = {
       {"nothing", {}, m, Verdict::proceed, ""},
       {"if-match star", {{"If-Match", "*"}}, m, Verdict::proceed, ""},
@@ -79,6 +81,9 @@ TEST(Conditions, Order) {
       {"unmodified-since no date", {{"If-Unmodified-Since", "yesterday"}}, m, Verdict::proceed, ""},
       {"unmodified-since epoch", {{"If-Unmodified-Since", kBefore}}, epoch, Verdict::proceed, ""},
       {"unmodified-since zero", {{"If-Unmodified-Since", kBefore}}, zero, Verdict::proceed, ""},
+      // A time that no HTTP date can write is ignored like the zero time.
+      {"unmodified-since past 9999", {{"If-Unmodified-Since", kBefore}}, past_9999, Verdict::proceed, ""},
+      {"unmodified-since before year 0", {{"If-Unmodified-Since", kBefore}}, before_year_0, Verdict::proceed, ""},
       {"none-match star", {{"If-None-Match", "*"}}, m, Verdict::not_modified, ""},
       {"none-match star, epoch", {{"If-None-Match", "*"}}, epoch, Verdict::not_modified, ""},
       {"none-match tag hides modified-since",
@@ -98,6 +103,8 @@ TEST(Conditions, Order) {
       {"modified-since asctime", {{"If-Modified-Since", "Sun Nov  6 08:49:37 1994"}}, m, Verdict::not_modified, ""},
       {"modified-since no date", {{"If-Modified-Since", "Sun, 06 Nov 1994"}}, m, Verdict::proceed, ""},
       {"modified-since epoch", {{"If-Modified-Since", kAfter}}, epoch, Verdict::proceed, ""},
+      {"modified-since past 9999", {{"If-Modified-Since", kBefore}}, past_9999, Verdict::proceed, ""},
+      {"modified-since before year 0", {{"If-Modified-Since", kAfter}}, before_year_0, Verdict::proceed, ""},
       {"first value counts", {{"If-Modified-Since", kBefore}, {"If-Modified-Since", kAfter}}, m, Verdict::proceed, ""},
       {"range kept", {{"Range", "bytes=0-1"}}, m, Verdict::proceed, "bytes=0-1"},
       {"range, if-range tag", {{"Range", "bytes=0-1"}, {"If-Range", "\"x\""}}, m, Verdict::proceed, ""},
@@ -107,6 +114,11 @@ TEST(Conditions, Order) {
       {"range, if-range zero time",
        {{"Range", "bytes=0-1"}, {"If-Range", "Mon, 01 Jan 0001 00:00:00 GMT"}},
        zero,
+       Verdict::proceed,
+       ""},
+      {"range, if-range past 9999",
+       {{"Range", "bytes=0-1"}, {"If-Range", "Sat, 01 Jan 0000 00:00:00 GMT"}},
+       past_9999,
        Verdict::proceed,
        ""},
       {"range, if-range epoch",

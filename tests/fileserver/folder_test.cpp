@@ -104,6 +104,12 @@ TEST(ModTimeTest, ZeroAndEpoch) {
   EXPECT_FALSE((ModTime{0, 0}).usable());
   EXPECT_TRUE((ModTime{0, 1}).usable());
   EXPECT_TRUE((ModTime{-1, 0}).usable());
+  // Only the years 0000 to 9999 can be written as an HTTP date.
+  EXPECT_TRUE((ModTime{kLastHttpDate, 999999999}).usable());
+  EXPECT_FALSE((ModTime{kLastHttpDate + 1, 0}).usable());
+  EXPECT_TRUE((ModTime{kFirstHttpDate, 0}).usable());
+  EXPECT_FALSE((ModTime{kFirstHttpDate - 1, 999999999}).usable());
+  EXPECT_TRUE((ModTime{kLastHttpDate + 1, 0}).is_unknown());
   EXPECT_EQ(http_date_of(ModTime{kT, 999999999}), kDate);
 }
 

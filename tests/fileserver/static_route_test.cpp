@@ -319,6 +319,62 @@ TEST_F(StaticRoute, MultipartOfSniffedTypeAndManyPieces) {
   EXPECT_EQ(parts[999].data, std::string(1, data[1998]));
 }
 
+// A file whose time lies beyond what an HTTP date can write (before the year
+// 0, from the year 10000 on) is served without Last-Modified, and the date
+// conditions pass it by. Such times need a file system that keeps them
+// (tmpfs does; ext4 clamps them), so the files live there behind links.
+TEST_F(StaticRoute, TimesBeyondAnHttpDate) {
+  const fs::path far = fs::path("/dev/shm") / ("sorvel-far-" + std::to_string(::getpid()));
+  std::error_code ec;
+  fs::create_directories(far, ec);
+  struct Far {
+    const char* name;
+    int64_t sec;
+  } times[] = {{"future.css", kLastHttpDate + 1}, {"ancient.css", kFirstHttpDate - 1}};
+  for (const Far& t : times) {
+    std::ofstream(far / t.name) << "far{}";
+    set_mtime(far / t.name, t.sec);
+    struct stat st {};
+    if (::stat((far / t.name).c_str(), &st) != 0 || st.st_mtim.tv_sec != t.sec) {
+      fs::remove_all(far, ec);
+      GTEST_SKIP() << "no file system here keeps a time beyond the year 9999";
+    }
+    fs::create_symlink(far / t.name, root_ / "assets" / t.name);
+  }
+  const std::string head = file_head(kCss, 5, nullptr);
+  for (const Far& t : times) {
+    const std::string path = "/assets/"s + t.name;
+    const Case cases[] = {
+        {"plain", {path}, 200, head, "far{}"},
+        {"if-modified-since", {path, {{"If-Modified-Since", "Fri, 31 Dec 9999 23:59:59 GMT"}}}, 200, head, "far{}"},
+        {"if-modified-since year 0",
+         {path, {{"If-Modified-Since", "Sat, 01 Jan 0000 00:00:00 GMT"}}},
+         200,
+         head,
+         "far{}"},
+        {"if-unmodified-since", {path, {{"If-Unmodified-Since", "Sat, 01 Jan 0000 00:00:00 GMT"}}}, 200, head, "far{}"},
+        {"if-unmodified-since year 9999",
+         {path, {{"If-Unmodified-Since", "Fri, 31 Dec 9999 23:59:59 GMT"}}},
+         200,
+         head,
+         "far{}"},
+        {"if-range with a date",
+         {path, {{"Range", "bytes=0-1"}, {"If-Range", "Sat, 01 Jan 0000 00:00:00 GMT"}}},
+         200,
+         head,
+         "far{}"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(path + ", " + c.name);
+      Answer a = serve(c.req);
+      EXPECT_EQ(a.status, c.status);
+      EXPECT_EQ(a.lines(), c.head);
+      EXPECT_EQ(a.body, c.body);
+    }
+  }
+  fs::remove_all(far, ec);
+}
+
 TEST_F(StaticRoute, FolderSeenAtEachRequest) {
   EXPECT_EQ(serve({"/assets/new.css"}).status, 404);
   file("assets/new.css", "n");

@@ -244,5 +244,40 @@ TEST_F(RecoveryTest, RaisedTextIsTheFailureText) {
   }
 }
 
+int g_deep_call_line = 0;
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+__attribute__((noinline)) int fail_deep(int depth) {
+  if (depth == 0) throw std::runtime_error("deep failure");
+  g_deep_call_line = __LINE__ + 1;
+  int r = fail_deep(depth - 1);
+  asm volatile("");  // keeps the call from becoming a tail call
+  return r + 1;
+}
+
+// The stack lines hold every frame, from the raising function to the
+// outermost one, however deep the failure was raised.
+TEST_F(RecoveryTest, ReportCarriesEveryFrame) {
+  handler = [](Context&) { fail_deep(200); };
+  serve();
+  size_t access = console.find("[access] ");
+  ASSERT_NE(access, std::string::npos) << console;
+  const std::string report = console.substr(0, access);
+  // Each frame of the recursion: its place, then its function and source line.
+  const std::string call = "recovery_test.cpp:" + std::to_string(g_deep_call_line) + " (";
+  const std::string source = ": int r = fail_deep(depth - 1);\n";
+  EXPECT_EQ(count(report, call), 200u);
+  EXPECT_EQ(count(report, source), 200u);
+  // Then the frames further out, the test body's among them.
+  size_t last = report.rfind(source);
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_NE(report.find("ReportCarriesEveryFrame", last), std::string::npos) << report.substr(last);
+}
+
 }  // namespace
 }  // namespace sorvel::router

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <string>
+
+#include "sorvel/http/head_parser.h"
 #include "sorvel/router/client_ip.h"
 
 namespace sorvel::router {
@@ -164,11 +168,19 @@ struct Headers {
   const char* real = nullptr;
 };
 
-std::string client(const char* peer, const TrustedProxies& t, Headers h = {}) {
+// The client address of a request read from its head by the real head
+// parser, the forwarding fields written under the given names.
+std::string client(const char* peer, const TrustedProxies& t, Headers h = {}, const char* xff_name = "X-Forwarded-For",
+                   const char* real_name = "X-Real-IP") {
+  std::string head = "GET / HTTP/1.1\r\nHost: a\r\n";
+  if (h.xff) head += std::string(xff_name) + ": " + h.xff + "\r\n";
+  if (h.real) head += std::string(real_name) + ": " + h.real + "\r\n";
+  head += "\r\n";
+  http::HeadParser parser;
   http::Request req;
+  parser.reset(false);
+  if (parser.feed(std::span<char>(head.data(), head.size()), true, req) != http::HeadStatus::done) return "<refused>";
   req.peer_addr = peer;
-  if (h.xff) req.header.fields().push_back({"X-Forwarded-For", h.xff});
-  if (h.real) req.header.fields().push_back({"X-Real-IP", h.real});
   IpText buf;
   return std::string(client_address(req, t, buf));
 }
@@ -223,6 +235,20 @@ TEST(ClientIp, ForwardingHeadersFromTrustedPeer) {
   }
   // A peer outside every range: the headers are not read.
   EXPECT_EQ(client("192.0.2.1:1234", t, {"203.0.113.7"}), "192.0.2.1");
+}
+
+// Field names are matched whatever letter case the client sends them in.
+TEST(ClientIp, ForwardingHeadersInAnyLetterCase) {
+  TrustedProxies t;
+  ASSERT_FALSE(t.set({"10.0.0.0/8"}));
+  for (const char* name : {"X-Real-IP", "X-Real-Ip", "x-real-ip", "X-REAL-IP"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(client("10.0.0.5:1234", t, {nullptr, "198.51.100.1"}, "X-Forwarded-For", name), "198.51.100.1");
+  }
+  for (const char* name : {"X-Forwarded-For", "x-forwarded-for", "X-FORWARDED-FOR"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(client("10.0.0.5:1234", t, {"203.0.113.7"}, name), "203.0.113.7");
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "sorvel/base/http_date.h"
 
 #include <array>
+#include <chrono>
+
+#include "sorvel/base/clock.h"
 
 namespace sorvel {
 namespace {
@@ -159,9 +162,25 @@ int64_t days_from_civil(int64_t y, int m, int d) {
   return era * 146097 + doe - 719468;
 }
 
+// The instant of a civil date and time, offset seconds east of UTC.
+int64_t instant(int64_t year, int month, int day, int64_t seconds_of_day, int offset) {
+  return days_from_civil(year, month, day) * 86400 + seconds_of_day - offset;
+}
+
+// The year ending in the two digits yy of a date (RFC 9110, section 5.6.7):
+// the latest such year whose date is not more than 50 years after now.
+int64_t full_year(int yy, int month, int day, int64_t seconds_of_day, int offset, int64_t now) {
+  const CivilTime n = civil_from_unix(now);
+  const int64_t limit = instant(n.year + 50, n.month, n.day, n.hour * 3600 + n.minute * 60 + n.second, 0);
+  const int64_t past = n.year - ((n.year - yy) % 100 + 100) % 100;  // the latest year so far ending in yy
+  const int64_t future = past + 100;
+  return instant(future, month, day, seconds_of_day, offset) > limit ? past : future;
+}
+
 template <size_t N>
-std::optional<int64_t> parse_with(const Step (&layout)[N], std::string_view v) {
+std::optional<int64_t> parse_with(const Step (&layout)[N], std::string_view v, int64_t now) {
   int64_t year = 0;
+  std::optional<int> two_digit;  // the year's two digits, when the layout has only those
   int month = 0, day = 0, hour = 0, minute = 0, second = 0, offset = 0;
   for (const Step& s : layout) {
     switch (s.item) {
@@ -195,7 +214,7 @@ std::optional<int64_t> parse_with(const Step (&layout)[N], std::string_view v) {
       case Item::year2: {
         int y = 0;
         if (v.size() < 2 || !small_int(v.substr(0, 2), y)) return std::nullopt;
-        year = y >= 69 ? y + 1900 : y + 2000;
+        two_digit = y;
         v.remove_prefix(2);
         break;
       }
@@ -220,16 +239,22 @@ std::optional<int64_t> parse_with(const Step (&layout)[N], std::string_view v) {
     }
   }
   if (!v.empty()) return std::nullopt;
+  const int64_t seconds_of_day = hour * 3600 + minute * 60 + second;
+  if (two_digit) year = full_year(*two_digit, month, day, seconds_of_day, offset, now);
   if (day < 1 || day > days_in(month, year)) return std::nullopt;
-  return days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offset;
+  return instant(year, month, day, seconds_of_day, offset);
 }
 
 }  // namespace
 
+std::optional<int64_t> parse_http_date(std::string_view text, int64_t now) {
+  if (auto t = parse_with(kFixed, text, now)) return t;
+  if (auto t = parse_with(kRfc850, text, now)) return t;
+  return parse_with(kAsctime, text, now);
+}
+
 std::optional<int64_t> parse_http_date(std::string_view text) {
-  if (auto t = parse_with(kFixed, text)) return t;
-  if (auto t = parse_with(kRfc850, text)) return t;
-  return parse_with(kAsctime, text);
+  return parse_http_date(text, std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
 }
 
 }  // namespace sorvel

@@ -16,6 +16,7 @@
 #include <unwind.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <exception>
 #include <typeinfo>
 
@@ -23,13 +24,44 @@ namespace sorvel::detail {
 
 namespace {
 
-constexpr size_t kMaxFrames = 64;
 constexpr size_t kRecords = 4;
+
+// The program counters of one throw. Every frame of the stack is kept; the
+// room grows with malloc and realloc, never by throwing (this runs inside a
+// throw), and when no more memory can be had the frames so far stand.
+class PcList {
+ public:
+  PcList() = default;
+  PcList(const PcList&) = delete;
+  PcList& operator=(const PcList&) = delete;
+  ~PcList() { std::free(pcs_); }
+
+  void clear() { count_ = 0; }
+  bool push(uintptr_t pc) {
+    if (count_ == room_ && !grow()) return false;
+    pcs_[count_++] = pc;
+    return true;
+  }
+  std::span<const uintptr_t> view() const { return {pcs_, count_}; }
+
+ private:
+  bool grow() {
+    size_t room = room_ == 0 ? 64 : room_ * 2;
+    void* p = std::realloc(pcs_, room * sizeof(uintptr_t));
+    if (p == nullptr) return false;
+    pcs_ = static_cast<uintptr_t*>(p);
+    room_ = room;
+    return true;
+  }
+
+  uintptr_t* pcs_ = nullptr;
+  size_t count_ = 0;
+  size_t room_ = 0;
+};
 
 struct ThrowRecord {
   const void* object = nullptr;
-  size_t count = 0;
-  uintptr_t pcs[kMaxFrames];
+  PcList pcs;
 };
 
 thread_local ThrowRecord t_records[kRecords];
@@ -39,6 +71,7 @@ struct Walk {
   ThrowRecord* rec;
   uintptr_t thrower;  // the return address into the function that threw
   bool started;
+  uintptr_t cfa;  // the last frame's canonical frame address
 };
 
 _Unwind_Reason_Code collect(_Unwind_Context* ctx, void* arg) {
@@ -51,20 +84,24 @@ _Unwind_Reason_Code collect(_Unwind_Context* ctx, void* arg) {
   if (!w->started) {
     if (ip != w->thrower) return _URC_NO_REASON;
     w->started = true;
+  } else if (_Unwind_GetCFA(ctx) <= w->cfa) {
+    // Each caller's frame lies above its callee's; a walk that stops rising
+    // has left the stack and would go round.
+    return _URC_END_OF_STACK;
   }
+  w->cfa = _Unwind_GetCFA(ctx);
   // A return address points after the call; the call's own line is one byte back.
-  w->rec->pcs[w->rec->count++] = before ? ip : ip - 1;
-  return w->rec->count == kMaxFrames ? _URC_END_OF_STACK : _URC_NO_REASON;
+  return w->rec->pcs.push(before ? ip : ip - 1) ? _URC_NO_REASON : _URC_END_OF_STACK;
 }
 
 __attribute__((noinline)) void record(void* object, uintptr_t thrower) {
   ThrowRecord& rec = t_records[t_next];
   t_next = (t_next + 1) % kRecords;
   rec.object = object;
-  rec.count = 0;
-  Walk w{&rec, thrower, false};
+  rec.pcs.clear();
+  Walk w{&rec, thrower, false, 0};
   _Unwind_Backtrace(collect, &w);
-  if (!w.started) rec.count = 0;
+  if (!w.started) rec.pcs.clear();
 }
 
 }  // namespace
@@ -81,7 +118,7 @@ std::span<const uintptr_t> thrown_stack(const void* obj) {
   // Newest first: an object address may be reused by a later exception.
   for (size_t i = 1; i <= kRecords; ++i) {
     const ThrowRecord& rec = t_records[(t_next + kRecords - i) % kRecords];
-    if (rec.object == obj) return {rec.pcs, rec.count};
+    if (rec.object == obj) return rec.pcs.view();
   }
   return {};
 }

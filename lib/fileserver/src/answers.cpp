@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "sorvel/fileserver/location.h"
+
 namespace sorvel::fileserver {
 
 void plain_error_page(http::Response& w, std::string_view text, int code) {
@@ -34,8 +36,11 @@ void error_answer_for(http::Response& w, Failure kind) {
   error_answer(w, "500 Internal Server Error", 500);
 }
 
-void local_redirect(http::Response& w, const FileRequest& r, std::string_view target) {
-  std::string location(target);
+void local_redirect(http::Response& w, const FileRequest& r, std::string_view to) {
+  // Below the URL prefix, whose own final "/" stands first.
+  auto rooted = [](std::string_view p) { return "/" + std::string(p); };
+  std::string location =
+      relative_location(rooted(r.path), r.raw_path.empty() ? std::string() : rooted(r.raw_path), rooted(to));
   if (!r.raw_query.empty()) {
     location.push_back('?');
     location.append(r.raw_query);

@@ -51,7 +51,7 @@ Cond check_if_none_match(const http::RequestHeaders& h) {
 // Whether a present If-Range keeps the Range.
 bool if_range_keeps(std::string_view value, ModTime m) {
   if (reads_as_entity_tag(value)) return false;
-  if (m.is_zero()) return false;
+  if (m.is_unknown()) return false;
   std::optional<int64_t> t = parse_http_date(value);
   return t && *t == m.sec;
 }

@@ -19,14 +19,16 @@ std::string_view path_base(std::string_view path) {
 
 void serve_file(http::Response& w, FileRequest r, std::string_view folder) {
   std::string rooted;
-  if (r.path.empty() || r.path[0] != '/') {
+  std::string_view url = r.path;
+  if (url.empty() || url[0] != '/') {
     rooted = "/" + std::string(r.path);
-    r.path = rooted;
+    url = rooted;
   }
-  const std::string name = clean_path(r.path);
+  const std::string name = clean_path(url);
 
+  // Redirects name the decoded path to go to, below the prefix like r.path.
   constexpr std::string_view kIndex = "/index.html";
-  if (r.path.ends_with(kIndex)) return local_redirect(w, r, "./");
+  if (url.ends_with(kIndex)) return local_redirect(w, r, r.path.substr(0, r.path.size() - (kIndex.size() - 1)));
 
   Opened f;
   if (r.opened && *r.opened && r.opened->path == path_in_folder(folder, name)) {
@@ -38,13 +40,12 @@ void serve_file(http::Response& w, FileRequest r, std::string_view folder) {
   Examination ex = examine(f);
   if (ex.failure != Failure::none) return error_answer_for(w, ex.failure);
 
-  const std::string_view url = r.path;
   if (ex.info.is_folder) {
-    if (url.back() != '/') return local_redirect(w, r, std::string(path_base(url)) + "/");
+    if (url.back() != '/') return local_redirect(w, r, std::string(r.path) + "/");
   } else if (url.back() == '/') {
     std::string_view base = path_base(url);
     if (base == "/" || base == ".") return error_answer(w, "http: attempting to traverse a non-directory", 500);
-    return local_redirect(w, r, "../" + std::string(base));
+    return local_redirect(w, r, r.path.substr(0, r.path.find_last_not_of('/') + 1));
   }
 
   if (ex.info.is_folder) {

@@ -20,7 +20,7 @@ void strip_prefix_and_serve(http::Response& w, const http::Request& req, std::st
   std::string_view p = trim_prefix(req.path, prefix);
   std::string_view rp = trim_prefix(req.raw_path, prefix);
   if (p.size() < req.path.size() && (req.raw_path.empty() || rp.size() < req.raw_path.size())) {
-    serve_file(w, FileRequest{req.method, p, req.raw_query, &req.header, opened}, folder);
+    serve_file(w, FileRequest{req.method, p, req.raw_query, &req.header, opened, rp}, folder);
     return;
   }
   plain_error_page(w, "404 page not found", 404);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "sorvel/base/path_escape.h"
+
 namespace sorvel::http {
 
 namespace {
@@ -18,15 +20,13 @@ constexpr bool is_alnum(unsigned char c) {
 }
 
 struct Classes {
-  std::array<bool, 256> path_plain{};  // stays unescaped in a path
   std::array<bool, 256> host_plain{};  // may appear literally in a host
   std::array<bool, 256> userinfo{};
   constexpr Classes() {
     for (int c = 0; c < 256; ++c) {
       bool an = is_alnum(static_cast<unsigned char>(c));
-      path_plain[c] = host_plain[c] = userinfo[c] = an;
+      host_plain[c] = userinfo[c] = an;
     }
-    for (unsigned char c : std::string_view("-_.~$&+,/:;=@")) path_plain[c] = true;
     for (unsigned char c : std::string_view("-_.~!$&'()*+,;=:[]<>\"")) host_plain[c] = true;
     for (unsigned char c : std::string_view("-._:~!$&'()*+,;=%@")) userinfo[c] = true;
   }
@@ -147,14 +147,14 @@ bool is_standard_path_encoding(std::string_view raw) {
   for (size_t i = 0; i < raw.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(raw[i]);
     if (c != '%') {
-      if (!kClasses.path_plain[c]) return false;
+      if (!is_path_plain(c)) return false;
       continue;
     }
     if (i + 2 >= raw.size()) return false;
     int hi = unhex(raw[i + 1]), lo = unhex(raw[i + 2]);
     if (hi < 0 || lo < 0) return false;
     unsigned char v = static_cast<unsigned char>(hi << 4 | lo);
-    if (kClasses.path_plain[v]) return false;  // would be written plainly
+    if (is_path_plain(v)) return false;  // would be written plainly
     if (raw[i + 1] != kUpper[hi] || raw[i + 2] != kUpper[lo]) return false;
     i += 2;
   }

@@ -8,7 +8,9 @@ namespace sorvel::router {
 
 namespace {
 
-constexpr std::array<std::string_view, 2> kForwardingHeaders = {"X-Forwarded-For", "X-Real-IP"};
+// Looked up by the canonical names the head parser files fields under: a
+// field sent as "X-Real-IP" is filed as "X-Real-Ip".
+constexpr std::array<std::string_view, 2> kForwardingHeaders = {"X-Forwarded-For", "X-Real-Ip"};
 
 bool is_space(int32_t r) {
   switch (r) {

@@ -2,6 +2,7 @@
 
 #include "sorvel/base/console.h"
 #include "sorvel/base/path.h"
+#include "sorvel/base/path_escape.h"
 #include "sorvel/http/status.h"
 #include "sorvel/router/client_ip.h"
 #include "sorvel/router/router.h"
@@ -26,42 +27,6 @@ bool has_scheme_or_host(std::string_view t) {
     }
   }
   return t.size() > 2 && t[0] == '/' && t[1] == '/' && t[2] != '/';
-}
-
-// Path bytes that travel unescaped in a URL path.
-bool path_safe(unsigned char c) {
-  if (is_alpha(static_cast<char>(c)) || is_digit(static_cast<char>(c))) return true;
-  switch (c) {
-    case '-':
-    case '_':
-    case '.':
-    case '~':
-    case '$':
-    case '&':
-    case '+':
-    case ',':
-    case '/':
-    case ':':
-    case ';':
-    case '=':
-    case '@':
-      return true;
-    default:
-      return false;
-  }
-}
-
-void append_escaped_path(std::string& out, std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (unsigned char c : path) {
-    if (path_safe(c)) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0xF]);
-    }
-  }
 }
 
 std::string hex_escape_non_ascii(std::string_view s) {

@@ -36,7 +36,13 @@ std::string access_stamp(const CivilTime& t);
 std::string year_text(int64_t year);
 
 // HTTP date (IMF-fixdate), 29 characters: "Mon, 02 Jan 2006 15:04:05 GMT".
+// Its four-digit year holds the instants of the years 0000 to 9999 only.
 inline constexpr size_t kHttpDateLen = 29;
+inline constexpr int64_t kFirstHttpDate = -62167219200;  // Sat, 01 Jan 0000 00:00:00 GMT
+inline constexpr int64_t kLastHttpDate = 253402300799;   // Fri, 31 Dec 9999 23:59:59 GMT
+constexpr bool http_date_fits(int64_t unix_seconds) {
+  return unix_seconds >= kFirstHttpDate && unix_seconds <= kLastHttpDate;
+}
 void format_http_date(int64_t unix_seconds, char out[kHttpDateLen]);
 std::string http_date(int64_t unix_seconds);
 

@@ -17,7 +17,8 @@ struct StackFrame {
   std::string function;  // full (demangled) function name, "" when unknown
 };
 
-// Frames (innermost first, from the function that threw) captured when the
+// Frames (innermost first, from the function that threw out to the outermost
+// frame of the thread's or fiber's stack, all of them) captured when the
 // exception now being handled was thrown on this thread; empty outside a
 // catch block or when none was captured. Inlined calls get frames of their own.
 std::vector<StackFrame> current_exception_frames();

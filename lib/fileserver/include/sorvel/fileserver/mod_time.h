@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sorvel/base/clock.h"
+
 namespace sorvel::fileserver {
 
 // Seconds since the Unix epoch of the zero time (January 1 of year 1, UTC),
@@ -16,8 +18,11 @@ struct ModTime {
 
   bool is_zero() const { return sec == kZeroTimeUnix && nsec == 0; }
   bool is_epoch() const { return sec == 0 && nsec == 0; }
-  // Neither the zero time nor the epoch: the only times worth announcing.
-  bool usable() const { return !is_zero() && !is_epoch(); }
+  // The zero time, or a time that no HTTP date can write (before the year 0
+  // or from the year 10000 on): either says nothing about the file.
+  bool is_unknown() const { return is_zero() || !http_date_fits(sec); }
+  // Neither unknown nor the epoch: the only times worth announcing.
+  bool usable() const { return !is_unknown() && !is_epoch(); }
 };
 
 // The HTTP date of the time, cut to whole seconds (29 characters).
