@@ -9,13 +9,19 @@
 #include "index_handler.h"
 #include "sorvel/base/console.h"
 #include "sorvel/base/logger.h"
+#include "sorvel/base/mode.h"
+#include "sorvel/base/signals.h"
 #include "sorvel/fileserver/static_route.h"
 #include "sorvel/router/router.h"
 #include "sorvel/templating/template_set.h"
 #include "templates/embedded.h"
 
 int main() {
-  sorvel::init_mode_or_exit();
+  sorvel::ignore_broken_pipe_signal();
+  if (sorvel::Error err = sorvel::init_mode()) {
+    sorvel::write_stderr("sorvel: " + err.text() + "\n");
+    return 2;
+  }
   // Large blocks (the field list of a head with very many fields) get their
   // own mappings and go back to the system when freed. Left to adapt, the
   // allocator would serve them from the worker threads' arenas after the

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "sorvel/base/console.h"
+#include "sorvel/base/format.h"
 #include "sorvel/http/status.h"
 #include "sorvel/router/router.h"
 #include "sorvel/templating/template_set.h"

@@ -11,6 +11,7 @@
 #include "sorvel/base/clock.h"
 #include "sorvel/base/console.h"
 #include "sorvel/base/failure.h"
+#include "sorvel/base/mode.h"
 #include "sorvel/base/stacktrace.h"
 #include "sorvel/router/request_dump.h"
 

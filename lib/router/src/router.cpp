@@ -5,6 +5,8 @@
 #include <unordered_map>
 
 #include "sorvel/base/console.h"
+#include "sorvel/base/format.h"
+#include "sorvel/base/mode.h"
 #include "sorvel/base/path.h"
 #include "sorvel/http/server.h"
 #include "sorvel/router/access_log.h"
