@@ -7,6 +7,7 @@
 
 #include "sorvel/base/console.h"
 #include "sorvel/base/quote.h"
+#include "sorvel/base/utf8.h"
 #include "sorvel/router/client_ip.h"
 #include "sorvel/router/latency.h"
 #include "sorvel/router/router.h"
@@ -40,22 +41,14 @@ std::string_view method_colour(std::string_view method) {
   return kReset;
 }
 
-size_t code_points(std::string_view s) {
-  size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-void pad_left(AccessLineBuffer& out, std::string_view s, size_t width) {
-  size_t n = code_points(s);
-  if (n < width) out.fill(width - n, ' ');
+void append_padded_left(AccessLineBuffer& out, std::string_view s, size_t width) {
+  out.fill(padding_to(s, width), ' ');
   out.append(s);
 }
 
-void pad_right(AccessLineBuffer& out, std::string_view s, size_t width) {
+void append_padded_right(AccessLineBuffer& out, std::string_view s, size_t width) {
   out.append(s);
-  size_t n = code_points(s);
-  if (n < width) out.fill(width - n, ' ');
+  out.fill(padding_to(s, width), ' ');
 }
 
 void two(char* p, int v) {
@@ -118,13 +111,13 @@ void format_access_line(AccessLineBuffer& out, const AccessLineValues& v, bool c
   if (colour) out.append(kReset);
   out.append("| ");
   LatencyText latency;
-  pad_left(out, latency_text(v.latency, latency), 13);
+  append_padded_left(out, latency_text(v.latency, latency), 13);
   out.append(" | ");
-  pad_left(out, v.client, 15);
+  append_padded_left(out, v.client, 15);
   out.append(" |");
   if (colour) out.append(method_colour(v.method));
   out.push_back(' ');
-  pad_right(out, v.method, 7);
+  append_padded_right(out, v.method, 7);
   out.push_back(' ');
   if (colour) out.append(kReset);
   out.append(" \"");

@@ -8,6 +8,7 @@
 #include "sorvel/base/format.h"
 #include "sorvel/base/mode.h"
 #include "sorvel/base/path.h"
+#include "sorvel/base/utf8.h"
 #include "sorvel/http/server.h"
 #include "sorvel/router/access_log.h"
 #include "sorvel/router/recovery.h"
@@ -29,16 +30,6 @@ struct ThreadPools {
   std::unordered_map<uint64_t, std::vector<std::unique_ptr<Context>>> idle;
 };
 thread_local ThreadPools t_pools;
-
-// Pads to a width counted in code points; longer text is kept whole.
-std::string pad_right(std::string_view s, size_t width) {
-  size_t chars = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++chars;
-  std::string out(s);
-  if (chars < width) out.append(width - chars, ' ');
-  return out;
-}
 
 size_t count_of(std::string_view s, char c) {
   size_t n = 0;
