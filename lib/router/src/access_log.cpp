@@ -51,33 +51,6 @@ void append_padded_right(AccessLineBuffer& out, std::string_view s, size_t width
   out.fill(padding_to(s, width), ' ');
 }
 
-void two(char* p, int v) {
-  p[0] = static_cast<char>('0' + v / 10 % 10);
-  p[1] = static_cast<char>('0' + v % 10);
-}
-
-void append_stamp(AccessLineBuffer& out, const CivilTime& t) {
-  if (t.year < 0 || t.year > 9999) {
-    out.append(access_stamp(t));
-    return;
-  }
-  char s[21];
-  int y = static_cast<int>(t.year);
-  two(s, y / 100);
-  two(s + 2, y % 100);
-  s[4] = '/';
-  two(s + 5, t.month);
-  s[7] = '/';
-  two(s + 8, t.day);
-  s[10] = ' ', s[11] = '-', s[12] = ' ';
-  two(s + 13, t.hour);
-  s[15] = ':';
-  two(s + 16, t.minute);
-  s[18] = ':';
-  two(s + 19, t.second);
-  out.append(std::string_view(s, sizeof s));
-}
-
 // The status in decimal, right-aligned in 3.
 void append_status(AccessLineBuffer& out, int code) {
   char digits[12];
@@ -102,7 +75,8 @@ bool decide_colour(int fd, const char* term) {
 
 void format_access_line(AccessLineBuffer& out, const AccessLineValues& v, bool colour) {
   out.append(kAccessTag);
-  append_stamp(out, v.end);
+  StampText stamp;
+  out.append(format_access_stamp(v.end, stamp));
   out.append(" |");
   if (colour) out.append(status_colour(v.status));
   out.push_back(' ');
