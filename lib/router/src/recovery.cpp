@@ -1,5 +1,6 @@
 #include "sorvel/router/recovery.h"
 
+#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -7,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "sorvel/base/ascii.h"
 #include "sorvel/base/clock.h"
 #include "sorvel/base/console.h"
 #include "sorvel/base/failure.h"
@@ -88,8 +88,7 @@ bool is_broken_connection(const Error& err) {
   if (err.kind() != Error::Kind::net) return false;
   for (const Error* e = &err; e != nullptr; e = e->cause()) {
     if (e->kind() != Error::Kind::syscall) continue;
-    std::string text = lowered(e->text());
-    return text.find("broken pipe") != std::string::npos || text.find("connection reset by peer") != std::string::npos;
+    return e->errnum() == EPIPE || e->errnum() == ECONNRESET;
   }
   return false;
 }
