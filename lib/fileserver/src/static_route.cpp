@@ -44,14 +44,14 @@ router::HandlerFunc make_static_handler(std::string_view absolute_prefix, std::s
   };
 }
 
-void static_route(router::Router& r, std::string_view url_prefix, std::string_view folder) {
+Error static_route(router::Router& r, std::string_view url_prefix, std::string_view folder) {
   if (url_prefix.find(':') != std::string_view::npos || url_prefix.find('*') != std::string_view::npos)
-    router::fatal_startup("URL parameters can not be used when serving a static folder");
+    return Error("URL parameters can not be used when serving a static folder");
   const std::string absolute = join_paths("/", url_prefix);
   const std::string pattern = join_paths(url_prefix, "/*filepath");
   router::HandlerFunc handler = make_static_handler(absolute, folder);
-  r.add_route("GET", pattern, {handler}, kStaticHandlerName);
-  r.add_route("HEAD", pattern, {handler}, kStaticHandlerName);
+  if (Error err = r.add_route("GET", pattern, {handler}, kStaticHandlerName)) return err;
+  return r.add_route("HEAD", pattern, {handler}, kStaticHandlerName);
 }
 
 }  // namespace sorvel::fileserver

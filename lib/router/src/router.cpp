@@ -1,7 +1,7 @@
 #include "sorvel/router/router.h"
 
+#include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <unordered_map>
 
 #include "sorvel/base/console.h"
@@ -15,11 +15,6 @@
 #include "sorvel/router/redirect.h"
 
 namespace sorvel::router {
-
-void fatal_startup(std::string_view message) {
-  write_stderr(std::string(message) + "\n");
-  std::exit(2);
-}
 
 namespace {
 
@@ -39,6 +34,20 @@ size_t count_of(std::string_view s, char c) {
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
+// Whether the route may stand beside those its method's table has already.
+Error check_beside(const RouteTable& table, const Route& route) {
+  for (const auto& other : table.routes) {
+    if (other->pattern == route.pattern)
+      return Error("handlers are already registered for path '" + route.pattern + "'");
+    bool clash = (!route.param_name.empty() && starts_with(other->pattern, route.fixed)) ||
+                 (!other->param_name.empty() && starts_with(route.pattern, other->fixed));
+    if (clash)
+      return Error("catch-all route '" + (route.param_name.empty() ? other->pattern : route.pattern) +
+                   "' conflicts with the route '" + (route.param_name.empty() ? route.pattern : other->pattern) + "'");
+  }
+  return {};
+}
+
 }  // namespace
 
 Router::Router() : id_(g_router_ids.fetch_add(1)) {}
@@ -52,38 +61,32 @@ std::unique_ptr<Router> Router::create_default() {
                        std::string(kModeVariable).c_str()),
              true);
   auto r = std::make_unique<Router>();
-  r->use({make_access_logger(), make_recovery()});
+  Error err = r->use({make_access_logger(), make_recovery()});  // two handlers always fit
+  (void)err;
   return r;
 }
 
-void Router::use(std::vector<HandlerFunc> handlers) {
+Error Router::use(std::vector<HandlerFunc> handlers) {
+  if (global_.size() + handlers.size() + no_route_handlers_.size() >= kMaxChain + 1) return Error("too many handlers");
   for (auto& h : handlers) global_.push_back(std::move(h));
   HandlersChain chain = global_;
   chain.insert(chain.end(), no_route_handlers_.begin(), no_route_handlers_.end());
-  if (chain.size() >= kMaxChain + 1) fatal_startup("too many handlers");
   all_no_route_ = std::move(chain);
+  return {};
 }
 
-void Router::add_route(std::string_view method, std::string_view path, std::vector<HandlerFunc> handlers,
-                       std::string_view display_name) {
+Error Router::add_route(std::string_view method, std::string_view path, std::vector<HandlerFunc> handlers,
+                        std::string_view display_name) {
   std::string pattern = join_paths(base_path_, path);
   HandlersChain chain = global_;
   for (auto& h : handlers) chain.push_back(std::move(h));
-  if (chain.size() >= kMaxChain + 1) fatal_startup("too many handlers");
-  if (pattern.empty() || pattern[0] != '/') fatal_startup("path must begin with '/'");
-  if (method.empty()) fatal_startup("HTTP method can not be empty");
-  if (chain.empty()) fatal_startup("there must be at least one handler");
+  if (chain.size() >= kMaxChain + 1) return Error("too many handlers");
+  if (pattern.empty() || pattern[0] != '/') return Error("path must begin with '/'");
+  if (method.empty()) return Error("HTTP method can not be empty");
+  if (chain.empty()) return Error("there must be at least one handler");
 
   debugf("%s %s --> %s (%zu handlers)\n", pad_right(method, 6).c_str(), pad_right(pattern, 25).c_str(),
          std::string(display_name).c_str(), chain.size());
-
-  RouteTable* table = nullptr;
-  for (RouteTable& t : tables_)
-    if (t.method == method) table = &t;
-  if (table == nullptr) {
-    tables_.push_back(RouteTable{std::string(method), {}});
-    table = &tables_.back();
-  }
 
   auto route = std::make_unique<Route>();
   route->method = std::string(method);
@@ -93,26 +96,23 @@ void Router::add_route(std::string_view method, std::string_view path, std::vect
     bool last_segment = pattern.find('/', star) == std::string::npos;
     if (pattern[star - 1] != '/' || !last_segment || star + 1 == pattern.size() ||
         pattern.find('*', star + 1) != std::string::npos)
-      fatal_startup("catch-all wildcard '*' must stand at the start of the last path segment and be named, in path '" +
-                    pattern + "'");
+      return Error("catch-all wildcard '*' must stand at the start of the last path segment and be named, in path '" +
+                   pattern + "'");
     route->fixed = pattern.substr(0, star);
     route->param_name = pattern.substr(star + 1);
   } else {
     route->fixed = pattern;
   }
-  for (const auto& other : table->routes) {
-    if (other->pattern == pattern) fatal_startup("handlers are already registered for path '" + pattern + "'");
-    bool clash = (!route->param_name.empty() && starts_with(other->pattern, route->fixed)) ||
-                 (!other->param_name.empty() && starts_with(pattern, other->fixed));
-    if (clash)
-      fatal_startup("catch-all route '" + (route->param_name.empty() ? other->pattern : pattern) +
-                    "' conflicts with the route '" + (route->param_name.empty() ? pattern : other->pattern) + "'");
-  }
+  auto table = std::find_if(tables_.begin(), tables_.end(), [&](const RouteTable& t) { return t.method == method; });
+  if (table != tables_.end())
+    if (Error err = check_beside(*table, *route)) return err;
+  if (table == tables_.end()) table = tables_.insert(tables_.end(), RouteTable{std::string(method), {}});
   route->chain = std::move(chain);
   route->display_name = std::string(display_name);
   max_params_ = std::max(max_params_, count_of(pattern, ':') + count_of(pattern, '*'));
   max_sections_ = std::max(max_sections_, count_of(pattern, '/'));
   table->routes.push_back(std::move(route));
+  return {};
 }
 
 const RouteTable* Router::table(std::string_view method) const {

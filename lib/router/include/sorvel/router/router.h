@@ -50,12 +50,12 @@ class Router final : public http::Handler {
   // logger and the failure recovery.
   static std::unique_ptr<Router> create_default();
 
-  // Append middleware; rebuilds the not-found chain. Stops the process with
-  // "too many handlers" past the limit.
-  void use(std::vector<HandlerFunc> handlers);
-  // Register route; stops the process (exit status 2) on a failed check.
-  void add_route(std::string_view method, std::string_view path, std::vector<HandlerFunc> handlers,
-                 std::string_view display_name);
+  // Append middleware; rebuilds the not-found chain. Past the limit, the
+  // error "too many handlers" and nothing appended.
+  Error use(std::vector<HandlerFunc> handlers);
+  // Register route; on a failed check, the error and nothing registered.
+  Error add_route(std::string_view method, std::string_view path, std::vector<HandlerFunc> handlers,
+                  std::string_view display_name);
   void set_html_templates(templating::TemplateSet* set) { templates_ = set; }
   templating::TemplateSet* html_templates() const { return templates_; }
 
@@ -92,8 +92,5 @@ class Router final : public http::Handler {
   size_t max_sections_ = 0;
   uint64_t id_;  // keys this router's per-thread context pools
 };
-
-// Writes the message on standard error and exits with status 2 (start-up stops).
-[[noreturn]] void fatal_startup(std::string_view message);
 
 }  // namespace sorvel::router
