@@ -30,14 +30,13 @@ router::HandlerFunc make_static_handler(std::string_view absolute_prefix, std::s
   return [prefix = std::string(absolute_prefix), dir = std::string(folder)](router::Context& c) {
     router::ResponseWriter& w = c.writer();
     w.write_header(404);
-    // Whether the name opens decides between the not-found answer and the
-    // file server, which takes the handle over when it maps the request to
-    // the same path (it does unless the path is one it redirects).
+    // Whether the name opens decides between the not-found answer (the chain
+    // stops with the held 404) and the file server, which takes the handle
+    // over when it maps the request to the same path (it does unless the
+    // path is one it redirects).
     Opened f = open_in_folder(dir, c.param("filepath"));
     if (!f) {
-      w.write_header(404);
-      c.set_chain(&c.router().not_found_handlers());
-      c.set_index(-1);
+      c.abort();
       return;
     }
     strip_prefix_and_serve(w, c.request(), prefix, dir, &f);

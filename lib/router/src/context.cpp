@@ -38,10 +38,7 @@ std::string ErrorList::text() const {
   return out;
 }
 
-Context::Context(Router* router, size_t max_params, size_t max_sections) : router_(router) {
-  params_.reserve(max_params);
-  skipped_.reserve(max_sections);
-}
+Context::Context(Router* router, size_t max_params) : router_(router) { params_.reserve(max_params); }
 
 void Context::reset(http::Request* req, http::Response* resp) {
   own_writer_.reset(resp);
@@ -52,7 +49,6 @@ void Context::reset(http::Request* req, http::Response* resp) {
   index_ = -1;
   full_path_ = nullptr;
   errors_.entries().clear();
-  skipped_.clear();
 }
 
 void Context::next() {

@@ -67,17 +67,14 @@ std::unique_ptr<Router> Router::create_default() {
 }
 
 Error Router::use(std::vector<HandlerFunc> handlers) {
-  if (global_.size() + handlers.size() + no_route_handlers_.size() >= kMaxChain + 1) return Error("too many handlers");
+  if (global_.size() + handlers.size() >= kMaxChain + 1) return Error("too many handlers");
   for (auto& h : handlers) global_.push_back(std::move(h));
-  HandlersChain chain = global_;
-  chain.insert(chain.end(), no_route_handlers_.begin(), no_route_handlers_.end());
-  all_no_route_ = std::move(chain);
   return {};
 }
 
 Error Router::add_route(std::string_view method, std::string_view path, std::vector<HandlerFunc> handlers,
                         std::string_view display_name) {
-  std::string pattern = join_paths(base_path_, path);
+  std::string pattern = join_paths("/", path);
   HandlersChain chain = global_;
   for (auto& h : handlers) chain.push_back(std::move(h));
   if (chain.size() >= kMaxChain + 1) return Error("too many handlers");
@@ -110,7 +107,6 @@ Error Router::add_route(std::string_view method, std::string_view path, std::vec
   route->chain = std::move(chain);
   route->display_name = std::string(display_name);
   max_params_ = std::max(max_params_, count_of(pattern, ':') + count_of(pattern, '*'));
-  max_sections_ = std::max(max_sections_, count_of(pattern, '/'));
   table->routes.push_back(std::move(route));
   return {};
 }
@@ -158,13 +154,13 @@ Context* Router::acquire() {
 }
 
 std::unique_ptr<Context> Router::new_context() {
-  return std::make_unique<Context>(this, std::max<size_t>(max_params_, 1), std::max<size_t>(max_sections_, 1));
+  return std::make_unique<Context>(this, std::max<size_t>(max_params_, 1));
 }
 
 void Router::release(Context* c) { t_pools.idle[id_].emplace_back(c); }
 
 void Router::handle_not_found(Context& c) {
-  c.set_chain(&all_no_route_);
+  c.set_chain(&global_);
   c.writer().set_held_status(404);
   c.next();
   ResponseWriter& w = c.writer();

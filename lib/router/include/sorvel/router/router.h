@@ -50,8 +50,8 @@ class Router final : public http::Handler {
   // logger and the failure recovery.
   static std::unique_ptr<Router> create_default();
 
-  // Append middleware; rebuilds the not-found chain. Past the limit, the
-  // error "too many handlers" and nothing appended.
+  // Append middleware (which is also the not-found chain). Past the limit,
+  // the error "too many handlers" and nothing appended.
   Error use(std::vector<HandlerFunc> handlers);
   // Register route; on a failed check, the error and nothing registered.
   Error add_route(std::string_view method, std::string_view path, std::vector<HandlerFunc> handlers,
@@ -59,7 +59,6 @@ class Router final : public http::Handler {
   void set_html_templates(templating::TemplateSet* set) { templates_ = set; }
   templating::TemplateSet* html_templates() const { return templates_; }
 
-  const HandlersChain& not_found_handlers() const { return no_route_handlers_; }
   TrustedProxies& trusted_proxies() { return trusted_; }
   const TrustedProxies& trusted_proxies() const { return trusted_; }
 
@@ -81,15 +80,11 @@ class Router final : public http::Handler {
   std::unique_ptr<Context> new_context();
   void handle_not_found(Context& c);
 
-  std::string base_path_ = "/";
-  HandlersChain global_;
-  HandlersChain no_route_handlers_;
-  HandlersChain all_no_route_;
+  HandlersChain global_;  // the middleware; also the whole not-found chain
   std::vector<RouteTable> tables_;
   templating::TemplateSet* templates_ = nullptr;
   TrustedProxies trusted_;
   size_t max_params_ = 0;
-  size_t max_sections_ = 0;
   uint64_t id_;  // keys this router's per-thread context pools
 };
 
