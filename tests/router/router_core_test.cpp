@@ -28,12 +28,12 @@ struct RouterTest : ::testing::Test {
 TEST_F(RouterTest, RouteLinesPadByCharacters) {
   Router r;
   r.use({noop(), noop(), noop()});
-  r.add_route("GET", "/", {noop()}, "main.IndexHandler");
+  r.add_route("GET", "/", {noop()}, "sorvel::site::IndexHandler");
   r.add_route("GET", "/assets/*filepath", {noop()}, "static");
   r.add_route("HEAD", "/assets/*filepath", {noop()}, "static");
   r.add_route("GET", "/é", {noop()}, "x");
   EXPECT_EQ(out,
-            "[debug] GET    /                         --> main.IndexHandler (4 handlers)\n"
+            "[debug] GET    /                         --> sorvel::site::IndexHandler (4 handlers)\n"
             "[debug] GET    /assets/*filepath         --> static (4 handlers)\n"
             "[debug] HEAD   /assets/*filepath         --> static (4 handlers)\n"
             "[debug] GET    /é                        --> x (4 handlers)\n");
@@ -87,7 +87,7 @@ TEST_F(RouterTest, LookupAndHint) {
       }
     } else {
       EXPECT_EQ(res.route, nullptr);
-      EXPECT_EQ(res.tsr, k.hint);
+      EXPECT_EQ(res.trailing_slash_redirect, k.hint);
     }
   }
   EXPECT_EQ(r.table("get"), nullptr);

@@ -83,7 +83,7 @@ std::string_view Context::param(std::string_view name) const {
 }
 
 ErrorEntry& Context::record_error(Error err) {
-  if (!err) throw NilError();
+  if (!err) throw NoErrorToRecord();
   errors_.entries().push_back(ErrorEntry{std::move(err), ErrorEntry::kPrivate, {}});
   return errors_.entries().back();
 }

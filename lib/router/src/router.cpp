@@ -136,11 +136,11 @@ LookupResult Router::lookup(const RouteTable& table, std::string_view path, std:
   res.route = match(table, path, &params);
   if (res.route) return res;
   if (!path.empty() && path.back() == '/') {
-    res.tsr = match(table, path.substr(0, path.size() - 1), nullptr) != nullptr;
+    res.trailing_slash_redirect = match(table, path.substr(0, path.size() - 1), nullptr) != nullptr;
   } else {
     std::string with_slash(path);
     with_slash.push_back('/');
-    res.tsr = match(table, with_slash, nullptr) != nullptr;
+    res.trailing_slash_redirect = match(table, with_slash, nullptr) != nullptr;
   }
   return res;
 }
@@ -193,7 +193,7 @@ void Router::serve(http::Request& req, http::Response& resp) {
       c.writer().commit();
       return;
     }
-    if (req.method != "CONNECT" && req.path != "/" && res.tsr) {
+    if (req.method != "CONNECT" && req.path != "/" && res.trailing_slash_redirect) {
       redirect_trailing_slash(c);
       return;
     }

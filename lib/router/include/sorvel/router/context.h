@@ -56,7 +56,7 @@ class ErrorList {
 };
 
 // Thrown for a record_error call without an error ("err is nil").
-class NilError : public std::exception {
+class NoErrorToRecord : public std::exception {
  public:
   const char* what() const noexcept override { return "err is nil"; }
 };
@@ -78,7 +78,7 @@ class Context {
   void set_header(std::string_view name, std::string_view value);
   // First path parameter with the name, "" when none.
   std::string_view param(std::string_view name) const;
-  // Appends the error as a private entry (throws NilError for an absent error).
+  // Appends the error as a private entry (throws NoErrorToRecord for an absent error).
   ErrorEntry& record_error(Error err);
   // Renders the named template of the router's set with status code.
   void html(int code, std::string_view name, const templating::Data& data);

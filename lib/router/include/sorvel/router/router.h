@@ -36,7 +36,7 @@ struct RouteTable {
 
 struct LookupResult {
   const Route* route = nullptr;
-  bool tsr = false;  // trailing-slash hint
+  bool trailing_slash_redirect = false;  // the path with one final "/" more or less has a route
 };
 
 class Router final : public http::Handler {
