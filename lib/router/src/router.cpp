@@ -26,21 +26,13 @@ struct ThreadPools {
 };
 thread_local ThreadPools t_pools;
 
-size_t count_of(std::string_view s, char c) {
-  size_t n = 0;
-  for (char x : s) n += x == c;
-  return n;
-}
-
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
 // Whether the route may stand beside those its method's table has already.
 Error check_beside(const RouteTable& table, const Route& route) {
   for (const auto& other : table.routes) {
     if (other->pattern == route.pattern)
       return Error("handlers are already registered for path '" + route.pattern + "'");
-    bool clash = (!route.param_name.empty() && starts_with(other->pattern, route.fixed)) ||
-                 (!other->param_name.empty() && starts_with(route.pattern, other->fixed));
+    bool clash = (!route.param_name.empty() && other->pattern.starts_with(route.fixed)) ||
+                 (!other->param_name.empty() && route.pattern.starts_with(other->fixed));
     if (clash)
       return Error("catch-all route '" + (route.param_name.empty() ? other->pattern : route.pattern) +
                    "' conflicts with the route '" + (route.param_name.empty() ? route.pattern : other->pattern) + "'");
@@ -106,7 +98,8 @@ Error Router::add_route(std::string_view method, std::string_view path, std::vec
   if (table == tables_.end()) table = tables_.insert(tables_.end(), RouteTable{std::string(method), {}});
   route->chain = std::move(chain);
   route->display_name = std::string(display_name);
-  max_params_ = std::max(max_params_, count_of(pattern, ':') + count_of(pattern, '*'));
+  auto params = std::ranges::count_if(pattern, [](char c) { return c == ':' || c == '*'; });
+  max_params_ = std::max(max_params_, static_cast<size_t>(params));
   table->routes.push_back(std::move(route));
   return {};
 }
@@ -122,7 +115,7 @@ const Route* match(const RouteTable& table, std::string_view path, std::vector<P
   for (const auto& r : table.routes) {
     if (r->param_name.empty()) {
       if (path == r->fixed) return r.get();
-    } else if (starts_with(path, r->fixed)) {
+    } else if (path.starts_with(r->fixed)) {
       if (params) params->push_back(Param{r->param_name, path.substr(r->fixed.size() - 1)});
       return r.get();
     }
