@@ -53,8 +53,7 @@ std::unique_ptr<Router> Router::create_default() {
                        std::string(kModeVariable).c_str()),
              true);
   auto r = std::make_unique<Router>();
-  Error err = r->use({make_access_logger(), make_recovery()});  // two handlers always fit
-  (void)err;
+  r->use({make_access_logger(), make_recovery()});  // two handlers: always within the limit
   return r;
 }
 
@@ -93,9 +92,11 @@ Error Router::add_route(std::string_view method, std::string_view path, std::vec
     route->fixed = pattern;
   }
   auto table = std::find_if(tables_.begin(), tables_.end(), [&](const RouteTable& t) { return t.method == method; });
-  if (table != tables_.end())
-    if (Error err = check_beside(*table, *route)) return err;
-  if (table == tables_.end()) table = tables_.insert(tables_.end(), RouteTable{std::string(method), {}});
+  if (table == tables_.end()) {
+    table = tables_.insert(tables_.end(), RouteTable{std::string(method), {}});
+  } else if (Error err = check_beside(*table, *route)) {
+    return err;
+  }
   route->chain = std::move(chain);
   route->display_name = std::string(display_name);
   auto params = std::ranges::count_if(pattern, [](char c) { return c == ':' || c == '*'; });
