@@ -4,18 +4,32 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "header_middleware.h"
 #include "index_handler.h"
 #include "sorvel/base/console.h"
 #include "sorvel/base/logger.h"
+#include "sorvel/base/mode.h"
+#include "sorvel/base/signals.h"
 #include "sorvel/fileserver/static_route.h"
 #include "sorvel/router/router.h"
 #include "sorvel/templating/template_set.h"
 #include "templates/embedded.h"
 
+namespace {
+
+// A start-up step failed: its message on standard error, exit status 2.
+int stop(std::string_view message) {
+  sorvel::write_stderr(std::string(message) + "\n");
+  return 2;
+}
+
+}  // namespace
+
 int main() {
-  sorvel::init_mode_or_exit();
+  sorvel::ignore_broken_pipe_signal();
+  if (sorvel::Error err = sorvel::init_mode()) return stop("sorvel: " + err.text());
   // Large blocks (the field list of a head with very many fields) get their
   // own mappings and go back to the system when freed. Left to adapt, the
   // allocator would serve them from the worker threads' arenas after the
@@ -23,17 +37,16 @@ int main() {
   ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 
   auto router = sorvel::router::Router::create_default();
-  router->use({sorvel::site::HeaderMiddleware()});
+  if (sorvel::Error err = router->use({sorvel::site::HeaderMiddleware()})) return stop(err.text());
 
   auto templ = std::make_unique<sorvel::templating::TemplateSet>("");
-  if (sorvel::Error err = templ->parse_fs(templates::SorvelTemplateFS, {"sorvel/*.html"})) {
-    sorvel::write_stderr("sorvel: cannot build the template set: " + err.text() + "\n");
-    return 2;
-  }
+  if (sorvel::Error err = templ->parse_fs(templates::SorvelTemplateFS, {"sorvel/*.html"}))
+    return stop("sorvel: cannot build the template set: " + err.text());
   router->set_html_templates(templ.get());
 
-  router->add_route("GET", "/", {sorvel::site::IndexHandler}, "sorvel::site::IndexHandler");
-  sorvel::fileserver::static_route(*router, "/assets/", "./assets");
+  if (sorvel::Error err = router->add_route("GET", "/", {sorvel::site::IndexHandler}, "sorvel::site::IndexHandler"))
+    return stop(err.text());
+  if (sorvel::Error err = sorvel::fileserver::static_route(*router, "/assets/", "./assets")) return stop(err.text());
 
   sorvel::Error err = router->run(":8080");
   sorvel::logf("Server error: %s", err.text().c_str());

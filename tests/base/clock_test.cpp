@@ -29,6 +29,8 @@ TEST(Clock, Stamps) {
   CivilTime c = civil_from_unix(1714979289);  // 2024-05-06 07:08:09 UTC
   EXPECT_EQ(log_stamp(c), "2024/05/06 07:08:09");
   EXPECT_EQ(access_stamp(c), "2024/05/06 - 07:08:09");
+  EXPECT_EQ(access_stamp(CivilTime{12345, 1, 2, 3, 4, 5}), "12345/01/02 - 03:04:05");
+  EXPECT_EQ(log_stamp(CivilTime{-44, 3, 15, 12, 0, 0}), "-0044/03/15 12:00:00");
   EXPECT_EQ(http_date(1714979289), "Mon, 06 May 2024 07:08:09 GMT");
   EXPECT_EQ(http_date(0), "Thu, 01 Jan 1970 00:00:00 GMT");
   EXPECT_EQ(civil_from_unix(1714979289, 3600).hour, 8);

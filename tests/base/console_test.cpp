@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "sorvel/base/logger.h"
+#include "sorvel/base/mode.h"
 
 namespace sorvel {
 namespace {

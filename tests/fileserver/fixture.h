@@ -18,6 +18,7 @@
 
 #include "recording_response.h"
 #include "sorvel/base/console.h"
+#include "sorvel/base/mode.h"
 #include "sorvel/fileserver/mime_table.h"
 #include "sorvel/fileserver/static_route.h"
 #include "sorvel/router/router.h"

@@ -424,11 +424,12 @@ TEST_F(StaticRoute, RouteLines) {
             "[debug] HEAD   /assets/*filepath         --> sorvel::fileserver::StaticHandler (4 handlers)\n");
 }
 
-TEST(StaticRouteDeath, ParametersInThePrefix) {
+TEST(StaticRouteCheck, ParametersInThePrefix) {
   for (const char* prefix : {"/a:b/", "/a*/"}) {
     router::Router r;
-    EXPECT_EXIT(static_route(r, prefix, "./assets"), ::testing::ExitedWithCode(2),
-                "URL parameters can not be used when serving a static folder");
+    EXPECT_EQ(static_route(r, prefix, "./assets").text(),
+              "URL parameters can not be used when serving a static folder");
+    EXPECT_EQ(r.table("GET"), nullptr);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "recording_response.h"
 #include "sorvel/base/console.h"
+#include "sorvel/base/mode.h"
 #include "sorvel/router/router.h"
 
 namespace sorvel::router {
@@ -164,7 +165,7 @@ TEST_F(ContextTest, ParamsAndErrors) {
   c.errors().entries()[0].meta = std::string("m");
   EXPECT_EQ(c.errors().text(), "Error #01: first\n     Meta: m\nError #02: second\n");
   EXPECT_TRUE(c.errors().by_type(2).empty());
-  EXPECT_THROW(c.record_error(Error()), NilError);
+  EXPECT_THROW(c.record_error(Error()), NoErrorToRecord);
   try {
     c.record_error(Error());
   } catch (const std::exception& e) {

@@ -12,6 +12,7 @@
 #include "recording_response.h"
 #include "sorvel/base/console.h"
 #include "sorvel/base/failure.h"
+#include "sorvel/base/mode.h"
 #include "sorvel/router/access_log.h"
 #include "sorvel/router/request_dump.h"
 #include "sorvel/router/router.h"

@@ -6,6 +6,7 @@
 
 #include "recording_response.h"
 #include "sorvel/base/console.h"
+#include "sorvel/base/mode.h"
 #include "sorvel/router/access_log.h"
 #include "sorvel/router/recovery.h"
 #include "sorvel/router/router.h"

@@ -6,6 +6,7 @@
 
 #include "recording_response.h"
 #include "sorvel/base/console.h"
+#include "sorvel/base/mode.h"
 #include "sorvel/router/router.h"
 
 namespace sorvel::router {
@@ -27,12 +28,12 @@ struct RouterTest : ::testing::Test {
 TEST_F(RouterTest, RouteLinesPadByCharacters) {
   Router r;
   r.use({noop(), noop(), noop()});
-  r.add_route("GET", "/", {noop()}, "main.IndexHandler");
+  r.add_route("GET", "/", {noop()}, "sorvel::site::IndexHandler");
   r.add_route("GET", "/assets/*filepath", {noop()}, "static");
   r.add_route("HEAD", "/assets/*filepath", {noop()}, "static");
   r.add_route("GET", "/é", {noop()}, "x");
   EXPECT_EQ(out,
-            "[debug] GET    /                         --> main.IndexHandler (4 handlers)\n"
+            "[debug] GET    /                         --> sorvel::site::IndexHandler (4 handlers)\n"
             "[debug] GET    /assets/*filepath         --> static (4 handlers)\n"
             "[debug] HEAD   /assets/*filepath         --> static (4 handlers)\n"
             "[debug] GET    /é                        --> x (4 handlers)\n");
@@ -86,7 +87,7 @@ TEST_F(RouterTest, LookupAndHint) {
       }
     } else {
       EXPECT_EQ(res.route, nullptr);
-      EXPECT_EQ(res.tsr, k.hint);
+      EXPECT_EQ(res.trailing_slash_redirect, k.hint);
     }
   }
   EXPECT_EQ(r.table("get"), nullptr);
@@ -191,57 +192,63 @@ TEST_F(RouterTest, ContextsAreReused) {
   EXPECT_EQ(seen[1], seen[2]);
 }
 
-using RouterDeathTest = RouterTest;
-
-TEST_F(RouterDeathTest, RegistrationChecksStopWithStatus2) {
+TEST_F(RouterTest, RegistrationChecksReturnTheError) {
   auto many = [](size_t n) { return std::vector<HandlerFunc>(n, noop()); };
-  EXPECT_EXIT(
-      {
-        Router r;
-        r.add_route("GET", "/", many(62), "x");
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
+  {
+    Router r;
+    EXPECT_FALSE(r.add_route("GET", "/", many(62), "x"));
+  }
   struct Case {
     const char* what;
-    std::function<void(Router&)> add;
-    const char* message;  // a pattern for the text on standard error
+    std::function<Error(Router&)> add;
+    const char* message;
   };
   const Case cases[] = {
-      {"63 handlers on a route", [&](Router& r) { r.add_route("GET", "/", many(63), "x"); }, "too many handlers"},
-      {"63 middleware", [&](Router& r) { r.use(many(63)); }, "too many handlers"},
-      {"empty method", [](Router& r) { r.add_route("", "/", {noop()}, "x"); }, "HTTP method can not be empty"},
-      {"no handler", [](Router& r) { r.add_route("GET", "/", {}, "x"); }, "there must be at least one handler"},
+      {"63 handlers on a route", [&](Router& r) { return r.add_route("GET", "/", many(63), "x"); },
+       "too many handlers"},
+      {"63 middleware", [&](Router& r) { return r.use(many(63)); }, "too many handlers"},
+      {"empty method", [](Router& r) { return r.add_route("", "/", {noop()}, "x"); }, "HTTP method can not be empty"},
+      {"no handler", [](Router& r) { return r.add_route("GET", "/", {}, "x"); }, "there must be at least one handler"},
       {"same path twice",
        [](Router& r) {
-         r.add_route("GET", "/a", {noop()}, "x");
-         r.add_route("GET", "/a", {noop()}, "x");
+         EXPECT_FALSE(r.add_route("GET", "/a", {noop()}, "x"));
+         return r.add_route("GET", "/a", {noop()}, "x");
        },
        "handlers are already registered for path '/a'"},
-      {"catch-all inside a segment", [](Router& r) { r.add_route("GET", "/a*b", {noop()}, "x"); }, "/a\\*b"},
-      {"catch-all not at the end", [](Router& r) { r.add_route("GET", "/*x/y", {noop()}, "x"); }, "/\\*x/y"},
+      {"catch-all inside a segment", [](Router& r) { return r.add_route("GET", "/a*b", {noop()}, "x"); },
+       "catch-all wildcard '*' must stand at the start of the last path segment and be named, in path '/a*b'"},
+      {"catch-all not at the end", [](Router& r) { return r.add_route("GET", "/*x/y", {noop()}, "x"); },
+       "catch-all wildcard '*' must stand at the start of the last path segment and be named, in path '/*x/y'"},
       {"catch-all beside a fixed path",
        [](Router& r) {
-         r.add_route("GET", "/assets/x", {noop()}, "x");
-         r.add_route("GET", "/assets/*filepath", {noop()}, "x");
+         EXPECT_FALSE(r.add_route("GET", "/assets/x", {noop()}, "x"));
+         return r.add_route("GET", "/assets/*filepath", {noop()}, "x");
        },
-       "conflicts"},
+       "catch-all route '/assets/*filepath' conflicts with the route '/assets/x'"},
       {"two catch-all names",
        [](Router& r) {
-         r.add_route("GET", "/assets/*filepath", {noop()}, "x");
-         r.add_route("GET", "/assets/*other", {noop()}, "x");
+         EXPECT_FALSE(r.add_route("GET", "/assets/*filepath", {noop()}, "x"));
+         return r.add_route("GET", "/assets/*other", {noop()}, "x");
        },
-       "conflicts"},
+       "catch-all route '/assets/*other' conflicts with the route '/assets/*filepath'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EXIT(
-        {
-          Router r;
-          c.add(r);
-        },
-        ::testing::ExitedWithCode(2), c.message);
+    Router r;
+    EXPECT_EQ(c.add(r).text(), c.message);
   }
+}
+
+// What a refused registration would have added is not there afterwards.
+TEST_F(RouterTest, ARefusedRegistrationChangesNothing) {
+  Router r;
+  EXPECT_TRUE(r.use(std::vector<HandlerFunc>(63, noop())));
+  EXPECT_TRUE(r.add_route("GET", "/a*b", {noop()}, "x"));
+  EXPECT_EQ(r.table("GET"), nullptr);
+  EXPECT_FALSE(r.add_route("GET", "/", std::vector<HandlerFunc>(62, noop()), "x"));
+  EXPECT_TRUE(r.add_route("GET", "/*all", {noop()}, "x"));
+  std::vector<Param> params;
+  EXPECT_EQ(r.lookup(*r.table("GET"), "/other", params).route, nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "sorvel/base/clock.h"
 
-#include <cstdio>
+#include <algorithm>
 
 #include "sorvel/base/local_zone.h"
 
@@ -55,14 +55,6 @@ void split(WallTime t, int64_t& secs, int64_t& nanos) {
 }
 }  // namespace
 
-CivilTime utc_time(WallTime t) {
-  int64_t secs, nanos;
-  split(t, secs, nanos);
-  CivilTime c = civil_from_unix(secs, 0);
-  c.nanos = nanos;
-  return c;
-}
-
 CivilTime local_time(WallTime t) {
   int64_t secs, nanos;
   split(t, secs, nanos);
@@ -71,38 +63,64 @@ CivilTime local_time(WallTime t) {
   return c;
 }
 
-std::string year_text(int64_t year) {
-  char buf[32];
-  if (year < 0) {
-    std::snprintf(buf, sizeof buf, "-%04lld", static_cast<long long>(-year));
-  } else {
-    std::snprintf(buf, sizeof buf, "%04lld", static_cast<long long>(year));
-  }
-  return buf;
+namespace {
+
+// Four digits, zero-padded; more digits written whole; a leading "-" before
+// year 0. Returns the end of what was written.
+char* put_year(char* p, int64_t year) {
+  if (year < 0) *p++ = '-';
+  uint64_t u = year < 0 ? 0 - static_cast<uint64_t>(year) : static_cast<uint64_t>(year);
+  char digits[20];
+  size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u > 0 || n < 4);
+  while (n > 0) *p++ = digits[--n];
+  return p;
 }
 
+// "HH:MM:SS".
+void put_clock(char* p, const CivilTime& t) {
+  two(p, t.hour);
+  p[2] = ':';
+  two(p + 3, t.minute);
+  p[5] = ':';
+  two(p + 6, t.second);
+}
+
+// "YYYY/MM/DD" + between + "HH:MM:SS".
+std::string_view format_stamp(const CivilTime& t, std::string_view between, StampText& buf) {
+  char* p = put_year(buf.data(), t.year);
+  p[0] = '/';
+  two(p + 1, t.month);
+  p[3] = '/';
+  two(p + 4, t.day);
+  p += 6;
+  p = std::copy(between.begin(), between.end(), p);
+  put_clock(p, t);
+  return std::string_view(buf.data(), static_cast<size_t>(p + 8 - buf.data()));
+}
+
+}  // namespace
+
+std::string year_text(int64_t year) {
+  StampText buf;
+  return std::string(buf.data(), put_year(buf.data(), year));
+}
+
+std::string_view format_log_stamp(const CivilTime& t, StampText& buf) { return format_stamp(t, " ", buf); }
+
+std::string_view format_access_stamp(const CivilTime& t, StampText& buf) { return format_stamp(t, " - ", buf); }
+
 std::string log_stamp(const CivilTime& t) {
-  std::string s = year_text(t.year);
-  char buf[16];
-  buf[0] = '/';
-  two(buf + 1, t.month);
-  buf[3] = '/';
-  two(buf + 4, t.day);
-  buf[6] = ' ';
-  two(buf + 7, t.hour);
-  buf[9] = ':';
-  two(buf + 10, t.minute);
-  buf[12] = ':';
-  two(buf + 13, t.second);
-  s.append(buf, 15);
-  return s;
+  StampText buf;
+  return std::string(format_log_stamp(t, buf));
 }
 
 std::string access_stamp(const CivilTime& t) {
-  std::string s = log_stamp(t);
-  size_t blank = s.find(' ', s.size() - 9);
-  s.replace(blank, 1, " - ");
-  return s;
+  StampText buf;
+  return std::string(format_access_stamp(t, buf));
 }
 
 void format_http_date(int64_t unix_seconds, char out[kHttpDateLen]) {
@@ -126,11 +144,7 @@ void format_http_date(int64_t unix_seconds, char out[kHttpDateLen]) {
   out[14] = static_cast<char>('0' + y / 10 % 10);
   out[15] = static_cast<char>('0' + y % 10);
   out[16] = ' ';
-  two(out + 17, t.hour);
-  out[19] = ':';
-  two(out + 20, t.minute);
-  out[22] = ':';
-  two(out + 23, t.second);
+  put_clock(out + 17, t);
   out[25] = ' ';
   out[26] = 'G';
   out[27] = 'M';

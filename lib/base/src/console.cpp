@@ -5,18 +5,16 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
 
+#include "sorvel/base/format.h"
+
 namespace sorvel {
 namespace {
 
-Mode g_mode = Mode::debug;
 std::shared_mutex g_out_lock;
 std::shared_mutex g_err_lock;
 std::mutex g_sink_lock;
@@ -34,44 +32,6 @@ void write_all(int fd, std::string_view text) {
   }
 }
 
-std::string vformat(const char* format, va_list ap) {
-  char small[512];
-  va_list copy;
-  va_copy(copy, ap);
-  int n = vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
-  if (n < 0) return {};
-  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
-  std::string out(static_cast<size_t>(n) + 1, '\0');
-  vsnprintf(out.data(), out.size(), format, ap);
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
-
-}  // namespace
-
-void init_mode_or_exit() {
-  std::signal(SIGPIPE, SIG_IGN);
-  const char* v = std::getenv(std::string(kModeVariable).c_str());
-  std::string_view value = v ? v : "";
-  if (value.empty() || value == "debug") {
-    g_mode = Mode::debug;
-  } else if (value == "release") {
-    g_mode = Mode::release;
-  } else if (value == "test") {
-    g_mode = Mode::test;
-  } else {
-    std::string msg = "sorvel: invalid value \"" + std::string(value) + "\" of " + std::string(kModeVariable) +
-                      ": the accepted values are debug, release and test\n";
-    write_all(2, msg);
-    std::_Exit(2);
-  }
-}
-
-Mode mode() { return g_mode; }
-void set_mode(Mode m) { g_mode = m; }
-
-namespace {
 // A line of at most PIPE_BUF bytes goes out in one write() that the kernel
 // keeps whole (pipes, regular files, terminals), so such lines only share the
 // stream's lock; a longer line, or one whose write came back short, takes it
@@ -112,7 +72,7 @@ void capture_stdout_for_testing(std::string* sink) { g_out_sink.store(sink, std:
 void capture_stderr_for_testing(std::string* sink) { g_err_sink.store(sink, std::memory_order_release); }
 
 void debug_line(std::string_view text, bool format_ends_with_newline) {
-  if (g_mode != Mode::debug) return;
+  if (!debug_mode()) return;
   std::string line;
   line.reserve(kDebugTag.size() + text.size() + 1);
   line.append(kDebugTag).append(text);
@@ -121,21 +81,13 @@ void debug_line(std::string_view text, bool format_ends_with_newline) {
 }
 
 void debugf(const char* format, ...) {
-  if (g_mode != Mode::debug) return;
+  if (!debug_mode()) return;
   va_list ap;
   va_start(ap, format);
-  std::string text = vformat(format, ap);
+  std::string text = vstrprintf(format, ap);
   va_end(ap);
   size_t len = std::strlen(format);
   debug_line(text, len > 0 && format[len - 1] == '\n');
-}
-
-std::string strprintf(const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  std::string text = vformat(format, ap);
-  va_end(ap);
-  return text;
 }
 
 }  // namespace sorvel

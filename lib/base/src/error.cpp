@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sorvel/base/ascii.h"
+
 namespace sorvel {
 
 Error::Error(std::string text) : kind_(Kind::plain), text_(std::move(text)) {}
@@ -14,8 +16,7 @@ Error Error::syscall(std::string_view call, int errnum) {
   const char* msg = strerror_r(errnum, buf, sizeof buf);
   std::string low(msg);
   // The host's descriptions start with a capital; error texts read in lower case.
-  if (!low.empty() && low[0] >= 'A' && low[0] <= 'Z' && !(low.size() > 1 && low[1] >= 'A' && low[1] <= 'Z'))
-    low[0] = static_cast<char>(low[0] - 'A' + 'a');
+  if (!low.empty() && !(low.size() > 1 && is_ascii_upper(low[1]))) low[0] = to_lower(low[0]);
   e.text_ = std::string(call) + ": " + low;
   return e;
 }

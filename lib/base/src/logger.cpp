@@ -1,11 +1,11 @@
 #include "sorvel/base/logger.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "sorvel/base/clock.h"
 #include "sorvel/base/console.h"
+#include "sorvel/base/format.h"
 
 namespace sorvel {
 
@@ -20,19 +20,7 @@ void log_line(std::string_view text) {
 void logf(const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  char small[1024];
-  va_list copy;
-  va_copy(copy, ap);
-  int n = vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
-  std::string text;
-  if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
-    text.assign(small, static_cast<size_t>(n));
-  } else if (n >= 0) {
-    text.resize(static_cast<size_t>(n) + 1);
-    vsnprintf(text.data(), text.size(), format, ap);
-    text.resize(static_cast<size_t>(n));
-  }
+  std::string text = vstrprintf(format, ap);
   va_end(ap);
   log_line(text);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sorvel/base/ascii.h"
 #include "sorvel/base/text.h"
 
 namespace sorvel::fileserver {
@@ -14,13 +15,6 @@ bool is_token_char(char c) {
 }
 
 std::string_view trim(std::string_view s) { return sorvel::trim(s, kAsciiSpace); }
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
 
 std::string_view token(std::string_view& s) {
   size_t n = 0;
@@ -69,7 +63,7 @@ std::optional<MediaType> parse_media_type(std::string_view text) {
   if (token(rest).empty() || !rest.empty()) return std::nullopt;
 
   MediaType m;
-  m.type = lower(base);
+  m.type = lowered(base);
   std::string_view p = semi == std::string_view::npos ? std::string_view() : text.substr(semi);
   while (true) {
     p = trim(p);
@@ -86,7 +80,7 @@ std::optional<MediaType> parse_media_type(std::string_view text) {
     p = trim(p);
     std::optional<std::string> v = value(p);
     if (!v) return std::nullopt;
-    std::string key = lower(name);
+    std::string key = lowered(name);
     if (const std::string* old = m.param(key)) {
       if (*old != *v) return std::nullopt;  // a name given twice with different values
       continue;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sorvel/base/ascii.h"
 #include "sorvel/fileserver/media_type.h"
 
 namespace sorvel::fileserver {
@@ -82,14 +83,11 @@ MimeSources MimeSources::host() {
 }
 
 std::string lower_extension(std::string_view ext) {
-  std::string out;
-  out.reserve(ext.size());
   bool ascii = true;
   for (unsigned char c : ext) ascii = ascii && c < 0x80;
-  if (ascii) {
-    for (char c : ext) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
-    return out;
-  }
+  if (ascii) return lowered(ext);
+  std::string out;
+  out.reserve(ext.size());
   const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(ext.data());
   utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(ext.size());
   while (left > 0) {

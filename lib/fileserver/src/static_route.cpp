@@ -30,28 +30,27 @@ router::HandlerFunc make_static_handler(std::string_view absolute_prefix, std::s
   return [prefix = std::string(absolute_prefix), dir = std::string(folder)](router::Context& c) {
     router::ResponseWriter& w = c.writer();
     w.write_header(404);
-    // Whether the name opens decides between the not-found answer and the
-    // file server, which takes the handle over when it maps the request to
-    // the same path (it does unless the path is one it redirects).
+    // Whether the name opens decides between the not-found answer (the chain
+    // stops with the held 404) and the file server, which takes the handle
+    // over when it maps the request to the same path (it does unless the
+    // path is one it redirects).
     Opened f = open_in_folder(dir, c.param("filepath"));
     if (!f) {
-      w.write_header(404);
-      c.set_chain(&c.router().not_found_handlers());
-      c.set_index(-1);
+      c.abort();
       return;
     }
     strip_prefix_and_serve(w, c.request(), prefix, dir, &f);
   };
 }
 
-void static_route(router::Router& r, std::string_view url_prefix, std::string_view folder) {
+Error static_route(router::Router& r, std::string_view url_prefix, std::string_view folder) {
   if (url_prefix.find(':') != std::string_view::npos || url_prefix.find('*') != std::string_view::npos)
-    router::fatal_startup("URL parameters can not be used when serving a static folder");
+    return Error("URL parameters can not be used when serving a static folder");
   const std::string absolute = join_paths("/", url_prefix);
   const std::string pattern = join_paths(url_prefix, "/*filepath");
   router::HandlerFunc handler = make_static_handler(absolute, folder);
-  r.add_route("GET", pattern, {handler}, kStaticHandlerName);
-  r.add_route("HEAD", pattern, {handler}, kStaticHandlerName);
+  if (Error err = r.add_route("GET", pattern, {handler}, kStaticHandlerName)) return err;
+  return r.add_route("HEAD", pattern, {handler}, kStaticHandlerName);
 }
 
 }  // namespace sorvel::fileserver

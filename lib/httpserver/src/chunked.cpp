@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sorvel/base/header_name.h"
+#include "sorvel/base/byte_classes.h"
 
 namespace sorvel::http {
 

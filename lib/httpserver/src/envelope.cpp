@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "sorvel/base/header_name.h"
+#include "sorvel/base/byte_classes.h"
 #include "sorvel/base/sniff.h"
 #include "sorvel/http/status.h"
 #include "sorvel/http/tokens.h"

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sorvel/base/header_name.h"
+#include "sorvel/base/ascii.h"
+#include "sorvel/base/byte_classes.h"
 #include "sorvel/base/text.h"
 #include "sorvel/http/tokens.h"
 

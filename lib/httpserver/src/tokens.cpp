@@ -1,6 +1,6 @@
 #include "sorvel/http/tokens.h"
 
-#include "sorvel/base/header_name.h"
+#include "sorvel/base/ascii.h"
 
 namespace sorvel::http {
 

@@ -7,6 +7,7 @@
 
 #include "sorvel/base/console.h"
 #include "sorvel/base/quote.h"
+#include "sorvel/base/utf8.h"
 #include "sorvel/router/client_ip.h"
 #include "sorvel/router/latency.h"
 #include "sorvel/router/router.h"
@@ -40,49 +41,14 @@ std::string_view method_colour(std::string_view method) {
   return kReset;
 }
 
-size_t code_points(std::string_view s) {
-  size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-void pad_left(AccessLineBuffer& out, std::string_view s, size_t width) {
-  size_t n = code_points(s);
-  if (n < width) out.fill(width - n, ' ');
+void append_padded_left(AccessLineBuffer& out, std::string_view s, size_t width) {
+  out.fill(padding_to(s, width), ' ');
   out.append(s);
 }
 
-void pad_right(AccessLineBuffer& out, std::string_view s, size_t width) {
+void append_padded_right(AccessLineBuffer& out, std::string_view s, size_t width) {
   out.append(s);
-  size_t n = code_points(s);
-  if (n < width) out.fill(width - n, ' ');
-}
-
-void two(char* p, int v) {
-  p[0] = static_cast<char>('0' + v / 10 % 10);
-  p[1] = static_cast<char>('0' + v % 10);
-}
-
-void append_stamp(AccessLineBuffer& out, const CivilTime& t) {
-  if (t.year < 0 || t.year > 9999) {
-    out.append(access_stamp(t));
-    return;
-  }
-  char s[21];
-  int y = static_cast<int>(t.year);
-  two(s, y / 100);
-  two(s + 2, y % 100);
-  s[4] = '/';
-  two(s + 5, t.month);
-  s[7] = '/';
-  two(s + 8, t.day);
-  s[10] = ' ', s[11] = '-', s[12] = ' ';
-  two(s + 13, t.hour);
-  s[15] = ':';
-  two(s + 16, t.minute);
-  s[18] = ':';
-  two(s + 19, t.second);
-  out.append(std::string_view(s, sizeof s));
+  out.fill(padding_to(s, width), ' ');
 }
 
 // The status in decimal, right-aligned in 3.
@@ -109,7 +75,8 @@ bool decide_colour(int fd, const char* term) {
 
 void format_access_line(AccessLineBuffer& out, const AccessLineValues& v, bool colour) {
   out.append(kAccessTag);
-  append_stamp(out, v.end);
+  StampText stamp;
+  out.append(format_access_stamp(v.end, stamp));
   out.append(" |");
   if (colour) out.append(status_colour(v.status));
   out.push_back(' ');
@@ -118,13 +85,13 @@ void format_access_line(AccessLineBuffer& out, const AccessLineValues& v, bool c
   if (colour) out.append(kReset);
   out.append("| ");
   LatencyText latency;
-  pad_left(out, latency_text(v.latency, latency), 13);
+  append_padded_left(out, latency_text(v.latency, latency), 13);
   out.append(" | ");
-  pad_left(out, v.client, 15);
+  append_padded_left(out, v.client, 15);
   out.append(" |");
   if (colour) out.append(method_colour(v.method));
   out.push_back(' ');
-  pad_right(out, v.method, 7);
+  append_padded_right(out, v.method, 7);
   out.push_back(' ');
   if (colour) out.append(kReset);
   out.append(" \"");

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "sorvel/base/console.h"
+#include "sorvel/base/format.h"
 #include "sorvel/http/status.h"
 #include "sorvel/router/router.h"
 #include "sorvel/templating/template_set.h"
@@ -38,10 +38,7 @@ std::string ErrorList::text() const {
   return out;
 }
 
-Context::Context(Router* router, size_t max_params, size_t max_sections) : router_(router) {
-  params_.reserve(max_params);
-  skipped_.reserve(max_sections);
-}
+Context::Context(Router* router, size_t max_params) : router_(router) { params_.reserve(max_params); }
 
 void Context::reset(http::Request* req, http::Response* resp) {
   own_writer_.reset(resp);
@@ -52,7 +49,6 @@ void Context::reset(http::Request* req, http::Response* resp) {
   index_ = -1;
   full_path_ = nullptr;
   errors_.entries().clear();
-  skipped_.clear();
 }
 
 void Context::next() {
@@ -87,7 +83,7 @@ std::string_view Context::param(std::string_view name) const {
 }
 
 ErrorEntry& Context::record_error(Error err) {
-  if (!err) throw NilError();
+  if (!err) throw NoErrorToRecord();
   errors_.entries().push_back(ErrorEntry{std::move(err), ErrorEntry::kPrivate, {}});
   return errors_.entries().back();
 }

@@ -1,5 +1,6 @@
 #include "sorvel/router/recovery.h"
 
+#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "sorvel/base/clock.h"
 #include "sorvel/base/console.h"
 #include "sorvel/base/failure.h"
+#include "sorvel/base/mode.h"
 #include "sorvel/base/stacktrace.h"
 #include "sorvel/router/request_dump.h"
 
@@ -20,13 +22,6 @@ namespace {
 constexpr std::string_view kReportPrefix = "\n\n\x1b[31m";
 constexpr std::string_view kReset = "\x1b[0m";
 constexpr std::string_view kUnknownFailure = "unknown failure: the thrown value is not an exception";
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 struct Failure {
   std::string text;
@@ -93,8 +88,7 @@ bool is_broken_connection(const Error& err) {
   if (err.kind() != Error::Kind::net) return false;
   for (const Error* e = &err; e != nullptr; e = e->cause()) {
     if (e->kind() != Error::Kind::syscall) continue;
-    std::string text = lower(e->text());
-    return text.find("broken pipe") != std::string::npos || text.find("connection reset by peer") != std::string::npos;
+    return e->errnum() == EPIPE || e->errnum() == ECONNRESET;
   }
   return false;
 }

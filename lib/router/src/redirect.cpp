@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::string_view kHtmlType = "text/html; charset=utf-8";
 
-// Reason texts of the codes a redirect may carry.
+// ASCII letters and digits.
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

@@ -14,8 +14,6 @@ constexpr std::array<std::string_view, 3> kNotListed = {"Host", "Transfer-Encodi
 // Lines whose values must not reach the log in the clear.
 constexpr std::array<std::string_view, 3> kMasked = {"Authorization", "Proxy-Authorization", "Cookie"};
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
 std::string_view trim_blanks(std::string_view s) { return trim(s, kBlanks); }
 
 void append_value(std::string& out, std::string_view v) {
@@ -56,7 +54,7 @@ std::string request_dump(const http::Request& req) {
   out.append(req.target);
   out.append(" HTTP/").append(std::to_string(req.major)).append(".").append(std::to_string(req.minor));
   out.append("\r\n");
-  if (!starts_with(req.target, "http://") && !starts_with(req.target, "https://") && !req.host.empty())
+  if (!req.target.starts_with("http://") && !req.target.starts_with("https://") && !req.host.empty())
     out.append("Host: ").append(req.host).append("\r\n");
   if (!req.transfer_encoding.empty()) {
     out.append("Transfer-Encoding: ");

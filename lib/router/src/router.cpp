@@ -1,22 +1,20 @@
 #include "sorvel/router/router.h"
 
+#include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <unordered_map>
 
 #include "sorvel/base/console.h"
+#include "sorvel/base/format.h"
+#include "sorvel/base/mode.h"
 #include "sorvel/base/path.h"
+#include "sorvel/base/utf8.h"
 #include "sorvel/http/server.h"
 #include "sorvel/router/access_log.h"
 #include "sorvel/router/recovery.h"
 #include "sorvel/router/redirect.h"
 
 namespace sorvel::router {
-
-void fatal_startup(std::string_view message) {
-  write_stderr(std::string(message) + "\n");
-  std::exit(2);
-}
 
 namespace {
 
@@ -28,23 +26,19 @@ struct ThreadPools {
 };
 thread_local ThreadPools t_pools;
 
-// Pads to a width counted in code points; longer text is kept whole.
-std::string pad_right(std::string_view s, size_t width) {
-  size_t chars = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++chars;
-  std::string out(s);
-  if (chars < width) out.append(width - chars, ' ');
-  return out;
+// Whether the route may stand beside those its method's table has already.
+Error check_beside(const RouteTable& table, const Route& route) {
+  for (const auto& other : table.routes) {
+    if (other->pattern == route.pattern)
+      return Error("handlers are already registered for path '" + route.pattern + "'");
+    bool clash = (!route.param_name.empty() && other->pattern.starts_with(route.fixed)) ||
+                 (!other->param_name.empty() && route.pattern.starts_with(other->fixed));
+    if (clash)
+      return Error("catch-all route '" + (route.param_name.empty() ? other->pattern : route.pattern) +
+                   "' conflicts with the route '" + (route.param_name.empty() ? route.pattern : other->pattern) + "'");
+  }
+  return {};
 }
-
-size_t count_of(std::string_view s, char c) {
-  size_t n = 0;
-  for (char x : s) n += x == c;
-  return n;
-}
-
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 }  // namespace
 
@@ -59,38 +53,28 @@ std::unique_ptr<Router> Router::create_default() {
                        std::string(kModeVariable).c_str()),
              true);
   auto r = std::make_unique<Router>();
-  r->use({make_access_logger(), make_recovery()});
+  r->use({make_access_logger(), make_recovery()});  // two handlers: always within the limit
   return r;
 }
 
-void Router::use(std::vector<HandlerFunc> handlers) {
+Error Router::use(std::vector<HandlerFunc> handlers) {
+  if (global_.size() + handlers.size() >= kMaxChain + 1) return Error("too many handlers");
   for (auto& h : handlers) global_.push_back(std::move(h));
-  HandlersChain chain = global_;
-  chain.insert(chain.end(), no_route_handlers_.begin(), no_route_handlers_.end());
-  if (chain.size() >= kMaxChain + 1) fatal_startup("too many handlers");
-  all_no_route_ = std::move(chain);
+  return {};
 }
 
-void Router::add_route(std::string_view method, std::string_view path, std::vector<HandlerFunc> handlers,
-                       std::string_view display_name) {
-  std::string pattern = join_paths(base_path_, path);
+Error Router::add_route(std::string_view method, std::string_view path, std::vector<HandlerFunc> handlers,
+                        std::string_view display_name) {
+  std::string pattern = join_paths("/", path);
   HandlersChain chain = global_;
   for (auto& h : handlers) chain.push_back(std::move(h));
-  if (chain.size() >= kMaxChain + 1) fatal_startup("too many handlers");
-  if (pattern.empty() || pattern[0] != '/') fatal_startup("path must begin with '/'");
-  if (method.empty()) fatal_startup("HTTP method can not be empty");
-  if (chain.empty()) fatal_startup("there must be at least one handler");
+  if (chain.size() >= kMaxChain + 1) return Error("too many handlers");
+  if (pattern.empty() || pattern[0] != '/') return Error("path must begin with '/'");
+  if (method.empty()) return Error("HTTP method can not be empty");
+  if (chain.empty()) return Error("there must be at least one handler");
 
   debugf("%s %s --> %s (%zu handlers)\n", pad_right(method, 6).c_str(), pad_right(pattern, 25).c_str(),
          std::string(display_name).c_str(), chain.size());
-
-  RouteTable* table = nullptr;
-  for (RouteTable& t : tables_)
-    if (t.method == method) table = &t;
-  if (table == nullptr) {
-    tables_.push_back(RouteTable{std::string(method), {}});
-    table = &tables_.back();
-  }
 
   auto route = std::make_unique<Route>();
   route->method = std::string(method);
@@ -100,26 +84,25 @@ void Router::add_route(std::string_view method, std::string_view path, std::vect
     bool last_segment = pattern.find('/', star) == std::string::npos;
     if (pattern[star - 1] != '/' || !last_segment || star + 1 == pattern.size() ||
         pattern.find('*', star + 1) != std::string::npos)
-      fatal_startup("catch-all wildcard '*' must stand at the start of the last path segment and be named, in path '" +
-                    pattern + "'");
+      return Error("catch-all wildcard '*' must stand at the start of the last path segment and be named, in path '" +
+                   pattern + "'");
     route->fixed = pattern.substr(0, star);
     route->param_name = pattern.substr(star + 1);
   } else {
     route->fixed = pattern;
   }
-  for (const auto& other : table->routes) {
-    if (other->pattern == pattern) fatal_startup("handlers are already registered for path '" + pattern + "'");
-    bool clash = (!route->param_name.empty() && starts_with(other->pattern, route->fixed)) ||
-                 (!other->param_name.empty() && starts_with(pattern, other->fixed));
-    if (clash)
-      fatal_startup("catch-all route '" + (route->param_name.empty() ? other->pattern : pattern) +
-                    "' conflicts with the route '" + (route->param_name.empty() ? pattern : other->pattern) + "'");
+  auto table = std::find_if(tables_.begin(), tables_.end(), [&](const RouteTable& t) { return t.method == method; });
+  if (table == tables_.end()) {
+    table = tables_.insert(tables_.end(), RouteTable{std::string(method), {}});
+  } else if (Error err = check_beside(*table, *route)) {
+    return err;
   }
   route->chain = std::move(chain);
   route->display_name = std::string(display_name);
-  max_params_ = std::max(max_params_, count_of(pattern, ':') + count_of(pattern, '*'));
-  max_sections_ = std::max(max_sections_, count_of(pattern, '/'));
+  auto params = std::ranges::count_if(pattern, [](char c) { return c == ':' || c == '*'; });
+  max_params_ = std::max(max_params_, static_cast<size_t>(params));
   table->routes.push_back(std::move(route));
+  return {};
 }
 
 const RouteTable* Router::table(std::string_view method) const {
@@ -133,7 +116,7 @@ const Route* match(const RouteTable& table, std::string_view path, std::vector<P
   for (const auto& r : table.routes) {
     if (r->param_name.empty()) {
       if (path == r->fixed) return r.get();
-    } else if (starts_with(path, r->fixed)) {
+    } else if (path.starts_with(r->fixed)) {
       if (params) params->push_back(Param{r->param_name, path.substr(r->fixed.size() - 1)});
       return r.get();
     }
@@ -147,11 +130,11 @@ LookupResult Router::lookup(const RouteTable& table, std::string_view path, std:
   res.route = match(table, path, &params);
   if (res.route) return res;
   if (!path.empty() && path.back() == '/') {
-    res.tsr = match(table, path.substr(0, path.size() - 1), nullptr) != nullptr;
+    res.trailing_slash_redirect = match(table, path.substr(0, path.size() - 1), nullptr) != nullptr;
   } else {
     std::string with_slash(path);
     with_slash.push_back('/');
-    res.tsr = match(table, with_slash, nullptr) != nullptr;
+    res.trailing_slash_redirect = match(table, with_slash, nullptr) != nullptr;
   }
   return res;
 }
@@ -165,13 +148,13 @@ Context* Router::acquire() {
 }
 
 std::unique_ptr<Context> Router::new_context() {
-  return std::make_unique<Context>(this, std::max<size_t>(max_params_, 1), std::max<size_t>(max_sections_, 1));
+  return std::make_unique<Context>(this, std::max<size_t>(max_params_, 1));
 }
 
 void Router::release(Context* c) { t_pools.idle[id_].emplace_back(c); }
 
 void Router::handle_not_found(Context& c) {
-  c.set_chain(&all_no_route_);
+  c.set_chain(&global_);
   c.writer().set_held_status(404);
   c.next();
   ResponseWriter& w = c.writer();
@@ -204,7 +187,7 @@ void Router::serve(http::Request& req, http::Response& resp) {
       c.writer().commit();
       return;
     }
-    if (req.method != "CONNECT" && req.path != "/" && res.tsr) {
+    if (req.method != "CONNECT" && req.path != "/" && res.trailing_slash_redirect) {
       redirect_trailing_slash(c);
       return;
     }

@@ -2,12 +2,13 @@
 
 #include <string>
 
+#include "sorvel/base/ascii.h"
+
 namespace sorvel::templating {
 namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Follows HTML byte by byte, as far as telling element text from the rest.
 class HtmlState {
@@ -111,7 +112,7 @@ class HtmlState {
         } else if (c == '>') {
           end_tag();
         } else {
-          element_.push_back(lower(c));
+          element_.push_back(to_lower(c));
         }
         break;
       case State::tag:
@@ -165,7 +166,7 @@ class HtmlState {
   void begin_tag(char first, bool closing) {
     state_ = State::tag_name;
     closing_ = closing;
-    element_.assign(1, lower(first));
+    element_.assign(1, to_lower(first));
   }
 
   // The ">" of a tag: a start tag of a special element switches to its content.
@@ -193,7 +194,7 @@ class HtmlState {
       matched_ = 0;
     }
     char expected = matched_ == 0 ? '<' : matched_ == 1 ? '/' : element_[matched_ - 2];
-    if (lower(c) == expected) {
+    if (to_lower(c) == expected) {
       ++matched_;
     } else {
       matched_ = c == '<' ? 1 : 0;

@@ -3,6 +3,7 @@
 // HTTP dates.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -24,13 +25,18 @@ struct CivilTime {
 
 // Civil time of a count of seconds since the Unix epoch, shifted by offset.
 CivilTime civil_from_unix(int64_t unix_seconds, int utc_offset = 0);
-CivilTime utc_time(WallTime t);
 // Civil time in the local time zone (settled on first use; see local_zone.h).
 CivilTime local_time(WallTime t);
 
-// "YYYY/MM/DD HH:MM:SS" (the standard logger's prefix, without its blank).
+// Room for a stamp of any year.
+using StampText = std::array<char, 40>;
+// "YYYY/MM/DD HH:MM:SS" (the standard logger's prefix, without its blank),
+// written into buf.
+std::string_view format_log_stamp(const CivilTime& t, StampText& buf);
+// "YYYY/MM/DD - HH:MM:SS" (21 characters for four-digit years), written into buf.
+std::string_view format_access_stamp(const CivilTime& t, StampText& buf);
+// The same two stamps as strings.
 std::string log_stamp(const CivilTime& t);
-// "YYYY/MM/DD - HH:MM:SS" (21 characters for four-digit years).
 std::string access_stamp(const CivilTime& t);
 // Four digits, zero-padded; more digits written whole; a leading "-" before year 0.
 std::string year_text(int64_t year);

@@ -1,45 +1,20 @@
-// Byte classes of HTTP (token, field-value and host characters) and canonical
-// header names.
+// Canonical header names: letters upper case at the start and after "-",
+// lower case elsewhere.
 #pragma once
 
-#include <array>
-#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace sorvel {
 
-namespace detail {
-struct ByteClasses {
-  std::array<bool, 256> token{};
-  std::array<bool, 256> host{};
-  constexpr ByteClasses() {
-    for (int c = '0'; c <= '9'; ++c) token[c] = host[c] = true;
-    for (int c = 'a'; c <= 'z'; ++c) token[c] = host[c] = true;
-    for (int c = 'A'; c <= 'Z'; ++c) token[c] = host[c] = true;
-    for (unsigned char c : std::string_view("!#$%&'*+-.^_`|~")) token[c] = true;
-    for (unsigned char c : std::string_view("!$%&'()*+,-.:;=[]_~")) host[c] = true;
-  }
-};
-inline constexpr ByteClasses kByteClasses{};
-}  // namespace detail
-
-// One of the 77 token characters.
-constexpr bool is_token_char(unsigned char c) { return detail::kByteClasses.token[c]; }
-// A byte of a field value: tab, blank, visible ASCII or any byte from 0x80.
-constexpr bool is_field_value_char(unsigned char c) { return c == '\t' || (c >= 0x20 && c != 0x7f); }
-// Letters, digits and ! $ % & ' ( ) * + , - . : ; = [ ] _ ~
-constexpr bool is_host_char(unsigned char c) { return detail::kByteClasses.host[c]; }
-// Non-empty and only token characters.
-bool is_token(std::string_view s);
-
+// Canonicalises the name where it stands. Only letters change; no byte is
+// checked, so the caller either knows the name is a token or refuses it.
+void canonicalise_header_name(std::span<char> name);
 // The canonical form of a header name: a name holding any non-token byte is
-// returned unchanged; otherwise letters are upper case at the start and after
-// "-", lower case elsewhere.
+// returned unchanged.
 std::string canonical_header_name(std::string_view name);
 // True when canonical_header_name(name) == name (no allocation).
 bool is_canonical_header_name(std::string_view name);
-// ASCII case-insensitive equality.
-bool equal_fold(std::string_view a, std::string_view b);
 
 }  // namespace sorvel

@@ -67,7 +67,4 @@ Opened open_in_folder(std::string_view folder, std::string_view name);
 // Examines an open handle; path is the one it was opened with.
 Examination examine(const Opened& f);
 
-// True when the bytes are valid UTF-8 (no surrogates, no overlong forms).
-bool valid_utf8(std::string_view s);
-
 }  // namespace sorvel::fileserver

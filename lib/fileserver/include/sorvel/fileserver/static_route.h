@@ -13,9 +13,9 @@ namespace sorvel::fileserver {
 inline constexpr std::string_view kStaticHandlerName = "sorvel::fileserver::StaticHandler";
 
 // Registers GET then HEAD "<url_prefix>*filepath" over folder. A prefix that
-// holds ":" or "*" stops the process (exit status 2). Nothing on disk is
-// looked at here.
-void static_route(router::Router& r, std::string_view url_prefix, std::string_view folder);
+// holds ":" or "*" is an error, as is a route the router refuses. Nothing on
+// disk is looked at here.
+Error static_route(router::Router& r, std::string_view url_prefix, std::string_view folder);
 
 // The handler of both routes (exposed for tests).
 router::HandlerFunc make_static_handler(std::string_view absolute_prefix, std::string_view folder);

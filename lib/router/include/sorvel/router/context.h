@@ -56,14 +56,14 @@ class ErrorList {
 };
 
 // Thrown for a record_error call without an error ("err is nil").
-class NilError : public std::exception {
+class NoErrorToRecord : public std::exception {
  public:
   const char* what() const noexcept override { return "err is nil"; }
 };
 
 class Context {
  public:
-  explicit Context(Router* router, size_t max_params = 1, size_t max_sections = 2);
+  explicit Context(Router* router, size_t max_params = 1);
 
   // Resets for a new request (held status 200, nothing written, position -1).
   void reset(http::Request* req, http::Response* resp);
@@ -78,7 +78,7 @@ class Context {
   void set_header(std::string_view name, std::string_view value);
   // First path parameter with the name, "" when none.
   std::string_view param(std::string_view name) const;
-  // Appends the error as a private entry (throws NilError for an absent error).
+  // Appends the error as a private entry (throws NoErrorToRecord for an absent error).
   ErrorEntry& record_error(Error err);
   // Renders the named template of the router's set with status code.
   void html(int code, std::string_view name, const templating::Data& data);
@@ -91,11 +91,10 @@ class Context {
   ErrorList& errors() { return errors_; }
   const ErrorList& errors() const { return errors_; }
 
-  // Chain control (router and static route).
+  // Chain control (the router's dispatch).
   void set_chain(const HandlersChain* chain) { handlers_ = chain; }
   const HandlersChain* chain() const { return handlers_; }
   int8_t index() const { return index_; }
-  void set_index(int8_t i) { index_ = i; }
   std::vector<Param>& params() { return params_; }
   const std::string* full_path() const { return full_path_; }
   void set_full_path(const std::string* p) { full_path_ = p; }
@@ -110,7 +109,6 @@ class Context {
   std::vector<Param> params_;
   const std::string* full_path_ = nullptr;
   ErrorList errors_;
-  std::vector<std::string_view> skipped_;  // lookup scratch
 };
 
 }  // namespace sorvel::router

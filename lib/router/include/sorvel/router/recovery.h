@@ -11,8 +11,8 @@ namespace sorvel::router {
 
 HandlerFunc make_recovery();
 
-// A network operation error wrapping (at any depth) a system-call error whose
-// text, in lower case, holds "broken pipe" or "connection reset by peer".
+// A network operation error whose first system-call error inside (at any
+// depth) is EPIPE (broken pipe) or ECONNRESET (connection reset by peer).
 bool is_broken_connection(const Error& err);
 
 }  // namespace sorvel::router

@@ -27,7 +27,6 @@ class ResponseWriter final : public http::Response {
   bool written() const { return size_ != -1; }
   // Sets the held status without the rules of write_header (not-found answer).
   void set_held_status(int code) { status_ = code; }
-  http::Response* underlying() const { return resp_; }
 
  private:
   http::Response* resp_ = nullptr;

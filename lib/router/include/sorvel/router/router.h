@@ -36,7 +36,7 @@ struct RouteTable {
 
 struct LookupResult {
   const Route* route = nullptr;
-  bool tsr = false;  // trailing-slash hint
+  bool trailing_slash_redirect = false;  // the path with one final "/" more or less has a route
 };
 
 class Router final : public http::Handler {
@@ -50,16 +50,15 @@ class Router final : public http::Handler {
   // logger and the failure recovery.
   static std::unique_ptr<Router> create_default();
 
-  // Append middleware; rebuilds the not-found chain. Stops the process with
-  // "too many handlers" past the limit.
-  void use(std::vector<HandlerFunc> handlers);
-  // Register route; stops the process (exit status 2) on a failed check.
-  void add_route(std::string_view method, std::string_view path, std::vector<HandlerFunc> handlers,
-                 std::string_view display_name);
+  // Append middleware (which is also the not-found chain). Past the limit,
+  // the error "too many handlers" and nothing appended.
+  Error use(std::vector<HandlerFunc> handlers);
+  // Register route; on a failed check, the error and nothing registered.
+  Error add_route(std::string_view method, std::string_view path, std::vector<HandlerFunc> handlers,
+                  std::string_view display_name);
   void set_html_templates(templating::TemplateSet* set) { templates_ = set; }
   templating::TemplateSet* html_templates() const { return templates_; }
 
-  const HandlersChain& not_found_handlers() const { return no_route_handlers_; }
   TrustedProxies& trusted_proxies() { return trusted_; }
   const TrustedProxies& trusted_proxies() const { return trusted_; }
 
@@ -81,19 +80,12 @@ class Router final : public http::Handler {
   std::unique_ptr<Context> new_context();
   void handle_not_found(Context& c);
 
-  std::string base_path_ = "/";
-  HandlersChain global_;
-  HandlersChain no_route_handlers_;
-  HandlersChain all_no_route_;
+  HandlersChain global_;  // the middleware; also the whole not-found chain
   std::vector<RouteTable> tables_;
   templating::TemplateSet* templates_ = nullptr;
   TrustedProxies trusted_;
   size_t max_params_ = 0;
-  size_t max_sections_ = 0;
   uint64_t id_;  // keys this router's per-thread context pools
 };
-
-// Writes the message on standard error and exits with status 2 (start-up stops).
-[[noreturn]] void fatal_startup(std::string_view message);
 
 }  // namespace sorvel::router
