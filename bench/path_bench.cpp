@@ -56,7 +56,8 @@ struct Path {
   bench::MemoryWire wire;
   std::string log;
 
-  bool serve(router::Router& r) {
+  // Out of line, so that a profiler can count one request.
+  [[gnu::noinline]] bool serve(router::Router& r) {
     wire.out.clear();
     log.clear();
     http::clear_request(req);
