@@ -108,10 +108,12 @@ void Context::html(int code, std::string_view name, const templating::Data& data
     writer_->commit();
     return;
   }
-  Error err("html/template: no template set installed");
+  Error err;
   if (templating::TemplateSet* set = router_->html_templates()) {
     WriterOutput out(*writer_);
     err = set->execute(out, name, data);
+  } else {
+    err = Error("html/template: no template set installed");
   }
   if (err) {
     record_error(std::move(err));
