@@ -1,10 +1,23 @@
 #include "header_middleware.h"
 
+#include <utility>
+
 namespace sorvel::site {
+
+namespace {
+
+// The six names in their canonical form, worked out when the program is compiled.
+template <size_t... I>
+consteval std::array<http::HeaderName, sizeof...(I)> page_header_names(std::index_sequence<I...>) {
+  return {http::HeaderName(kPageHeaders[I].first)...};
+}
+constexpr auto kPageHeaderNames = page_header_names(std::make_index_sequence<kPageHeaders.size()>());
+
+}  // namespace
 
 router::HandlerFunc HeaderMiddleware() {
   return [](router::Context& c) {
-    for (const auto& [name, value] : kPageHeaders) c.set_header(name, value);
+    for (size_t i = 0; i < kPageHeaders.size(); ++i) c.set_header(kPageHeaderNames[i], kPageHeaders[i].second);
     c.next();
   };
 }

@@ -42,12 +42,14 @@ auto with_canonical(std::string_view name, F&& f) {
 }
 }  // namespace
 
+const std::string* HeaderSet::find(std::string_view name) const {
+  for (size_t i = 0; i < size_; ++i)
+    if (entries_[i].name == name) return &entries_[i].value;
+  return nullptr;
+}
+
 const std::string* HeaderSet::get(std::string_view name) const {
-  return with_canonical(name, [&](std::string_view n) -> const std::string* {
-    for (size_t i = 0; i < size_; ++i)
-      if (entries_[i].name == n) return &entries_[i].value;
-    return nullptr;
-  });
+  return with_canonical(name, [&](std::string_view n) { return find(n); });
 }
 
 HeaderSet::Entry& HeaderSet::append(std::string_view name, std::string_view value) {
@@ -68,15 +70,19 @@ void HeaderSet::drop_from(size_t from, std::string_view name) {
   size_ = kept;
 }
 
+void HeaderSet::replace(std::string_view name, std::string_view value) {
+  for (size_t i = 0; i < size_; ++i)
+    if (entries_[i].name == name) {
+      entries_[i].value.assign(value);
+      drop_from(i + 1, name);
+      return;
+    }
+  append(name, value);
+}
+
 void HeaderSet::set(std::string_view name, std::string_view value) {
   with_canonical(name, [&](std::string_view n) {
-    for (size_t i = 0; i < size_; ++i)
-      if (entries_[i].name == n) {
-        entries_[i].value.assign(value);
-        drop_from(i + 1, n);
-        return 0;
-      }
-    append(n, value);
+    replace(n, value);
     return 0;
   });
 }

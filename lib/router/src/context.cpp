@@ -68,12 +68,23 @@ void Context::abort_with_status(int code) {
   abort();
 }
 
-void Context::set_header(std::string_view name, std::string_view value) {
+namespace {
+template <class Name>
+void set_or_delete(http::HeaderSet& h, const Name& name, std::string_view value) {
   if (value.empty()) {
-    writer_->header().del(name);
+    h.del(name);
   } else {
-    writer_->header().set(name, value);
+    h.set(name, value);
   }
+}
+}  // namespace
+
+void Context::set_header(std::string_view name, std::string_view value) {
+  set_or_delete(writer_->header(), name, value);
+}
+
+void Context::set_header(const http::HeaderName& name, std::string_view value) {
+  set_or_delete(writer_->header(), name, value);
 }
 
 std::string_view Context::param(std::string_view name) const {
@@ -103,7 +114,8 @@ class WriterOutput final : public templating::Output {
 
 void Context::html(int code, std::string_view name, const templating::Data& data) {
   status(code);
-  if (!writer_->header().has("Content-Type")) writer_->header().set("Content-Type", "text/html; charset=utf-8");
+  static constexpr http::HeaderName kContentType("Content-Type");
+  if (!writer_->header().has(kContentType)) writer_->header().set(kContentType, "text/html; charset=utf-8");
   if (!http::body_allowed_for_status(code)) {
     writer_->commit();
     return;
