@@ -42,8 +42,9 @@ class LineBuffer {
   }
 
  private:
-  // The heap string that takes over once more bytes come than fit inline.
-  std::string& spill(size_t more) {
+  // The heap string that takes over once more bytes come than fit inline
+  // (out of line, so that the common appends stay small enough to inline).
+  [[gnu::noinline]] std::string& spill(size_t more) {
     if (!spilled_) {
       spill_.reserve(2 * (size_ + more));
       spill_.assign(inline_.data(), size_);
