@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "accept_errors.h"
 #include "connection.h"
 #include "listener.h"
 #include "loop.h"
@@ -25,21 +26,6 @@ int affinity_cpus() {
   if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
   int n = CPU_COUNT(&set);
   return n > 0 ? n : 1;
-}
-
-bool temporary_accept_error(int e) {
-  switch (e) {
-    case EINTR:
-    case EMFILE:
-    case ENFILE:
-    case EAGAIN:
-    case ETIMEDOUT:
-    case ECONNABORTED:
-    case ECONNRESET:
-      return true;
-    default:
-      return false;
-  }
 }
 
 constexpr int kFirstDelayMs = 5;
@@ -107,7 +93,7 @@ Error Server::serve() {
     int err = errno;
     if (s.stopping.load()) return Error("http: Server closed");
     Error e = Error::net("accept", "tcp", s.listening.local, Error::syscall("accept4", err));
-    if (!temporary_accept_error(err)) {
+    if (!detail::temporary_accept_error(err)) {
       ::close(s.listening.fd);
       s.listening.fd = -1;
       return e;
