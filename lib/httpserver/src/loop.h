@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sorvel/base/clock.h"
+#include "sorvel/base/error.h"
 #include "sorvel/http/handler.h"
 #include "work.h"
 
@@ -21,6 +22,9 @@ class Loop {
  public:
   explicit Loop(Handler& handler);
   ~Loop();
+  // Sets up the epoll set and its wake-up event, before run(); the system
+  // call's error when the process or the system has no descriptor to spare.
+  Error open();
   Loop(const Loop&) = delete;
   Loop& operator=(const Loop&) = delete;
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -43,10 +44,27 @@ struct Server::Impl {
 
   Impl(Handler& h, int w) : handler(h), worker_count(w > 0 ? w : affinity_cpus()) {}
 
-  void start_workers() {
-    if (!loops.empty()) return;
-    for (int i = 0; i < worker_count; ++i) loops.push_back(std::make_unique<detail::Loop>(handler));
-    for (auto& l : loops) threads.emplace_back([loop = l.get()] { loop->run(); });
+  // The worker loops and their threads; on a failure (no descriptor or no
+  // thread to spare) none is left running and the error names the call.
+  Error start_workers() {
+    if (!loops.empty()) return {};
+    for (int i = 0; i < worker_count; ++i) {
+      auto loop = std::make_unique<detail::Loop>(handler);
+      if (Error err = loop->open()) {
+        loops.clear();
+        return err;
+      }
+      loops.push_back(std::move(loop));
+    }
+    for (auto& l : loops) {
+      try {
+        threads.emplace_back([loop = l.get()] { loop->run(); });
+      } catch (const std::system_error& e) {
+        stop_workers();
+        return Error::syscall("pthread_create", e.code().value());
+      }
+    }
+    return {};
   }
 
   void stop_workers() {
@@ -75,7 +93,12 @@ uint16_t Server::port() const { return impl_->listening.port; }
 
 Error Server::serve() {
   Impl& s = *impl_;
-  s.start_workers();
+  if (Error err = s.start_workers()) {
+    // Serving cannot begin: like a failed accept, the listening socket goes.
+    ::close(s.listening.fd);
+    s.listening.fd = -1;
+    return Error::net("serve", "tcp", s.listening.local, std::move(err));
+  }
   size_t next = 0;
   int delay_ms = 0;
   for (;;) {
