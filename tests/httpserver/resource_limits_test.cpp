@@ -1,15 +1,19 @@
 // The server under a lowered address-space limit, in a child process: a
-// worker thread that cannot be started fails serving with an error, never
-// by ending the process.
+// worker thread that cannot be started fails serving with an error, and a
+// connection that finds no room for its working set is closed while the
+// others are served; neither ends the process.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "harness.h"
 
@@ -87,4 +91,59 @@ TEST(ResourceLimits, WorkerThreadsThatCannotStartFailServing) {
   EXPECT_TRUE(std::regex_match(
       text, std::regex(R"(serve tcp 127\.0\.0\.1:\d+: pthread_create: resource temporarily unavailable)")))
       << text;
+}
+
+TEST(ResourceLimits, ConnectionWithoutRoomForItsWorkingSetIsClosed) {
+#if defined(SORVEL_SANITIZE)
+  GTEST_SKIP() << "the sanitizer runtime reserves its own address space";
+#endif
+  Child c = start_child([](int out) {
+    FnHandler h([](http::Request&, http::Response& resp) { resp.write("ok"); });
+    http::Server s(h, 1);
+    if (s.listen("127.0.0.1:0")) ::_exit(3);
+    uint16_t port = s.port();
+    std::thread serving([&] { s.serve(); });
+    {
+      // The worker's first request sets up its allocator's arena.
+      Client warm(port);
+      warm.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+      if (warm.read_response().find("\r\n\r\nok") == std::string::npos) ::_exit(5);
+    }
+    limit_address_space(16 << 20);  // room for about ten working sets
+    if (::write(out, &port, sizeof port) != sizeof port) ::_exit(4);
+    ::sleep(30);  // until the test kills it
+    ::_exit(6);
+  });
+  ASSERT_GT(c.pid, 0);
+  uint16_t port = 0;
+  ASSERT_EQ(::read(c.out, &port, sizeof port), static_cast<ssize_t>(sizeof port));
+
+  // Heads that stop half-way: each holds its working set while it waits.
+  std::vector<std::unique_ptr<Client>> partial;
+  for (int i = 0; i < 64; ++i) {
+    partial.push_back(std::make_unique<Client>(port));
+    partial.back()->send("GET / HTTP/1.1\r\nHost: x\r\nX-");
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::vector<Client*> open;
+  for (auto& p : partial)
+    if (!p->closed_within(0)) open.push_back(p.get());
+  EXPECT_LT(open.size(), partial.size());  // some found no room and were closed
+  ASSERT_FALSE(open.empty());
+
+  // A connection that kept its working set is served to the end.
+  open[0]->send("a: b\r\n\r\n");
+  EXPECT_NE(open[0]->read_response().find("\r\n\r\nok"), std::string::npos);
+  // Once some of them go, a new connection is served with a freed set.
+  for (size_t i = 1; i < open.size(); ++i) ::shutdown(open[i]->fd(), SHUT_RDWR);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Client fresh(port);
+  fresh.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_NE(fresh.read_response().find("\r\n\r\nok"), std::string::npos);
+
+  int status = 0;
+  EXPECT_EQ(::waitpid(c.pid, &status, WNOHANG), 0) << "the server process ended: " << status;
+  ::kill(c.pid, SIGKILL);
+  wait_status(c.pid);
+  ::close(c.out);
 }

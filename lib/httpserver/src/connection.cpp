@@ -114,6 +114,12 @@ void Connection::on_event(uint32_t events) {
 
 void Connection::start_fiber() {
   work_ = loop_.take_work();
+  if (!work_) {
+    // No room for its working set: this connection ends at once, without a
+    // word; the loop's other connections go on.
+    state_ = State::closed;
+    return;
+  }
   state_ = State::active;
   tsan_fiber_ = fiber_annotations::create();
   fiber_ = boost::context::fiber(std::allocator_arg, WorkStack{&work_->stack}, [this](boost::context::fiber&& caller) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 
 #include "connection.h"
 
@@ -116,7 +117,13 @@ void Loop::run() {
 }
 
 std::unique_ptr<Work> Loop::take_work() {
-  if (free_.empty()) return std::make_unique<Work>();
+  if (free_.empty()) {
+    try {
+      return std::make_unique<Work>();
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
   std::unique_ptr<Work> w = std::move(free_.back());
   free_.pop_back();
   return w;

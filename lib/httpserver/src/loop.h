@@ -36,6 +36,8 @@ class Loop {
   bool adopt(std::unique_ptr<Connection> conn);
 
   Handler& handler() { return handler_; }
+  // A pooled working set, else a new one; nullptr when the system has no
+  // memory or mapping to spare for it.
   std::unique_ptr<Work> take_work();
   void give_work(std::unique_ptr<Work> w);
   std::string_view date();
