@@ -16,6 +16,7 @@
 #include "sorvel/base/failure.h"
 #include "sorvel/base/logger.h"
 #include "sorvel/base/stacktrace.h"
+#include "sorvel/http/teardown.h"
 #include "sorvel/http/tokens.h"
 
 namespace sorvel::http::detail {
@@ -203,9 +204,8 @@ void Connection::run() {
   try {
     while (serve_one()) {
     }
-  } catch (const boost::context::detail::forced_unwind&) {
-    throw;
   } catch (...) {
+    if (handling_task_teardown()) throw;
     report_panic(current_exception_text().value_or("unknown exception"));
   }
 }
