@@ -26,7 +26,6 @@ namespace {
 constexpr size_t kHeadReadLimit = 1048576 + 4096;
 constexpr int64_t kOptionsBodyLimit = 4096;
 constexpr size_t kMaxTrace = 64 << 10;
-constexpr uint8_t kRequestsPerTurn = 32;
 
 // "1.2.3.4:5678" or "[::1]:5678"; an IPv4 peer on the dual-stack socket in dotted form.
 size_t format_peer(const sockaddr_storage& ss, char* out, size_t cap) {
@@ -145,6 +144,7 @@ void Connection::resume() {
 
 void Connection::park(Wait w) {
   streak_ = 0;
+  moved_ = 0;
   wait_ = w;
   fiber_annotations::switch_to(tsan_caller_);
   void* fake = nullptr;
@@ -186,6 +186,11 @@ void Connection::end(bool lingering) {
 void Connection::yield_turn() {
   loop_.defer(this);
   park(Wait::turn);
+}
+
+void Connection::note_moved(size_t n) {
+  moved_ += n;
+  if (moved_ >= kBytesPerTurn) yield_turn();
 }
 
 void Connection::take_turn() {
