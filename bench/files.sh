@@ -22,11 +22,7 @@
 # sorvel always listens on port 8080: nothing else may hold it while this runs.
 set -euo pipefail
 
-if [[ "${OWN_NETNS:-1}" == 1 && "$(id -u)" == 0 && -z "${FILES_BENCH_NETNS:-}" ]] &&
-  command -v unshare >/dev/null && command -v ip >/dev/null; then
-  exec unshare -n env FILES_BENCH_NETNS=1 bash "${BASH_SOURCE[0]}" "$@"
-fi
-if [[ -n "${FILES_BENCH_NETNS:-}" ]]; then ip link set lo up; fi
+source "$(dirname "${BASH_SOURCE[0]}")/own_netns.sh"
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(dirname "$here")"
