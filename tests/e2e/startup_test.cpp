@@ -116,6 +116,10 @@ TEST_F(StartupTest, TakenPortIsReportedAndFails) {
 // The listening socket opens, but the worker loops find no descriptor for
 // their epoll sets: serving fails like a failed listen, it does not abort.
 TEST_F(StartupTest, NoDescriptorsForTheWorkersIsReportedAndFails) {
+#if defined(SORVEL_SANITIZE)
+  // The sanitizers' runtime checks need free descriptors of their own.
+  GTEST_SKIP() << "needs a descriptor limit that the sanitizer runtime cannot work under";
+#endif
   const std::vector<ResourceLimit> five_files = {{RLIMIT_NOFILE, 5}};
   const std::string text = "serve tcp \\S+: (epoll_create1|eventfd): too many open files";
   {
