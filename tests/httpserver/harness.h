@@ -48,8 +48,10 @@ class TestServer {
 
 class Client {
  public:
-  explicit Client(uint16_t port) {
+  // rcvbuf: the socket's receive buffer in bytes, set before connecting (0: the default).
+  explicit Client(uint16_t port, int rcvbuf = 0) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (rcvbuf > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);

@@ -42,17 +42,6 @@ void set_decimal(http::Response& w, std::string_view name, int64_t v) {
   w.header().set(name, std::string_view(buf, static_cast<size_t>(end - buf)));
 }
 
-// Copies the multipart body; stops at the first failure (the answer then
-// ends short of its Content-Length).
-void write_multipart(http::Response& w, const File& f, const std::vector<ByteRange>& ranges, std::string_view boundary,
-                     std::string_view type, int64_t size) {
-  for (size_t i = 0; i < ranges.size(); ++i) {
-    if (w.write(part_head(i, boundary, ranges[i], type, size)).err) return;
-    if (w.write_file(f.fd(), ranges[i].start, ranges[i].length).err) return;
-  }
-  w.write(multipart_tail(boundary));
-}
-
 }  // namespace
 
 void set_last_modified(http::Response& w, ModTime m) {
@@ -136,7 +125,7 @@ void serve_content(http::Response& w, const FileRequest& r, std::string_view nam
   if (r.method == "HEAD") return;
 
   if (ranges.size() > 1) {
-    write_multipart(w, f, ranges, boundary, type, size);
+    write_multipart(w, f.fd(), ranges, boundary, type, size);
   } else if (length > 0) {
     w.write_file(f.fd(), start, length);
   }

@@ -13,7 +13,8 @@ namespace sorvel::http::detail {
 class Mapping {
  public:
   Mapping() = default;
-  // size bytes; the first guard bytes are made inaccessible.
+  // size bytes; the first guard bytes are made inaccessible. Throws
+  // std::bad_alloc when the system gives no such mapping.
   Mapping(size_t size, size_t guard);
   Mapping(Mapping&& o) noexcept : base_(o.base_), size_(o.size_) { o.base_ = nullptr; }
   Mapping& operator=(Mapping&& o) noexcept;

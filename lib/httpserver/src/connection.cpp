@@ -16,6 +16,7 @@
 #include "sorvel/base/failure.h"
 #include "sorvel/base/logger.h"
 #include "sorvel/base/stacktrace.h"
+#include "sorvel/http/teardown.h"
 #include "sorvel/http/tokens.h"
 
 namespace sorvel::http::detail {
@@ -25,7 +26,6 @@ namespace {
 constexpr size_t kHeadReadLimit = 1048576 + 4096;
 constexpr int64_t kOptionsBodyLimit = 4096;
 constexpr size_t kMaxTrace = 64 << 10;
-constexpr uint8_t kRequestsPerTurn = 32;
 
 // "1.2.3.4:5678" or "[::1]:5678"; an IPv4 peer on the dual-stack socket in dotted form.
 size_t format_peer(const sockaddr_storage& ss, char* out, size_t cap) {
@@ -114,6 +114,12 @@ void Connection::on_event(uint32_t events) {
 
 void Connection::start_fiber() {
   work_ = loop_.take_work();
+  if (!work_) {
+    // No room for its working set: this connection ends at once, without a
+    // word; the loop's other connections go on.
+    state_ = State::closed;
+    return;
+  }
   state_ = State::active;
   tsan_fiber_ = fiber_annotations::create();
   fiber_ = boost::context::fiber(std::allocator_arg, WorkStack{&work_->stack}, [this](boost::context::fiber&& caller) {
@@ -138,6 +144,7 @@ void Connection::resume() {
 
 void Connection::park(Wait w) {
   streak_ = 0;
+  moved_ = 0;
   wait_ = w;
   fiber_annotations::switch_to(tsan_caller_);
   void* fake = nullptr;
@@ -181,6 +188,11 @@ void Connection::yield_turn() {
   park(Wait::turn);
 }
 
+void Connection::note_moved(size_t n) {
+  moved_ += n;
+  if (moved_ >= kBytesPerTurn) yield_turn();
+}
+
 void Connection::take_turn() {
   if (wait_ != Wait::turn) return;
   resume();
@@ -197,9 +209,8 @@ void Connection::run() {
   try {
     while (serve_one()) {
     }
-  } catch (const boost::context::detail::forced_unwind&) {
-    throw;
   } catch (...) {
+    if (handling_task_teardown()) throw;
     report_panic(current_exception_text().value_or("unknown exception"));
   }
 }

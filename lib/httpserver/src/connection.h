@@ -50,6 +50,12 @@ class Connection final : public Wire {
   void close_body() override;
 
  private:
+  // A fiber that never has to wait gives its loop to the other connections
+  // after this many answers (a pipelining client) or this many bytes read or
+  // written (a long head or a long answer) since it last waited.
+  static constexpr uint8_t kRequestsPerTurn = 32;
+  static constexpr size_t kBytesPerTurn = 64 << 10;
+
   enum class State : uint8_t { idle, active, lingering, closed };
   enum class Wait : uint8_t { none, read, write, turn };
   enum class Read : uint8_t { data, eof, error, idle };
@@ -62,6 +68,10 @@ class Connection final : public Wire {
   void wait_writable();
   // Lets the loop's other connections run before this one goes on.
   void yield_turn();
+  // n more bytes were read from or written to the socket; after
+  // kBytesPerTurn since the fiber last waited, the loop's other connections
+  // get a turn.
+  void note_moved(size_t n);
   void run();
   // One request; false when the connection ends.
   bool serve_one();
@@ -93,6 +103,7 @@ class Connection final : public Wire {
   int64_t body_left_ = 0;
   size_t pin_ = 0;      // input bytes before this offset belong to the current head
   uint8_t streak_ = 0;  // requests answered since this fiber last waited
+  size_t moved_ = 0;    // bytes read and written since this fiber last waited
   uint8_t peer_len_ = 0;
   char peer_[62];
   Error write_error_;

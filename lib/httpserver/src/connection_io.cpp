@@ -39,6 +39,7 @@ Connection::Read Connection::read_input(size_t max, bool may_idle, size_t* got) 
       if (static_cast<size_t>(n) < max && !peer_closed_) readable_ = false;
       in.end += static_cast<size_t>(n);
       if (got) *got = static_cast<size_t>(n);
+      note_moved(static_cast<size_t>(n));
       return Read::data;
     }
     if (n == 0) return Read::eof;
@@ -89,6 +90,7 @@ bool Connection::write_all(const char* p, size_t n, std::string_view extra) {
       iov[first].iov_len -= left;
     }
   }
+  note_moved(n + extra.size());
   return true;
 }
 
@@ -122,6 +124,7 @@ WriteResult Connection::send_file(int file, int64_t offset, int64_t len) {
     if (n > 0) {
       sent += static_cast<size_t>(n);
       len -= n;
+      note_moved(static_cast<size_t>(n));
       continue;
     }
     if (n == 0) return WriteResult{sent, Error("unexpected EOF")};

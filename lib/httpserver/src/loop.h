@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sorvel/base/clock.h"
+#include "sorvel/base/error.h"
 #include "sorvel/http/handler.h"
 #include "work.h"
 
@@ -21,6 +22,9 @@ class Loop {
  public:
   explicit Loop(Handler& handler);
   ~Loop();
+  // Sets up the epoll set and its wake-up event, before run(); the system
+  // call's error when the process or the system has no descriptor to spare.
+  Error open();
   Loop(const Loop&) = delete;
   Loop& operator=(const Loop&) = delete;
 
@@ -32,6 +36,8 @@ class Loop {
   bool adopt(std::unique_ptr<Connection> conn);
 
   Handler& handler() { return handler_; }
+  // A pooled working set, else a new one; nullptr when the system has no
+  // memory or mapping to spare for it.
   std::unique_ptr<Work> take_work();
   void give_work(std::unique_ptr<Work> w);
   std::string_view date();
