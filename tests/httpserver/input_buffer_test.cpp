@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../../lib/httpserver/src/buffers.h"
+#include "buffers.h"
 
 namespace {
 
