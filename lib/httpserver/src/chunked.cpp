@@ -3,17 +3,11 @@
 #include <algorithm>
 
 #include "sorvel/base/byte_classes.h"
+#include "sorvel/base/hex.h"
 
 namespace sorvel::http {
 
 namespace {
-
-int hex_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 constexpr bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
 
@@ -75,7 +69,7 @@ bool ChunkedDecoder::frame(unsigned char c) {
   switch (state_) {
     case State::size_first:
     case State::size: {
-      int v = hex_value(c);
+      int v = hex_value(static_cast<char>(c));
       if (v < 0) return state_ == State::size && after_item(c, State::ext_before_semi);
       if ((size_ >> 59) != 0) return false;  // a 64th bit: past 2^63 - 1
       size_ = size_ << 4 | static_cast<uint64_t>(v);

@@ -2,18 +2,12 @@
 
 #include <array>
 
+#include "sorvel/base/hex.h"
 #include "sorvel/base/path_escape.h"
 
 namespace sorvel::http {
 
 namespace {
-
-constexpr int unhex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 constexpr bool is_alnum(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -53,8 +47,8 @@ bool unescape_path(std::string_view s, std::string& buf, std::string_view& out) 
       buf.push_back(s[i]);
       continue;
     }
-    if (i + 2 >= s.size() || unhex(s[i + 1]) < 0 || unhex(s[i + 2]) < 0) return false;
-    buf.push_back(static_cast<char>(unhex(s[i + 1]) << 4 | unhex(s[i + 2])));
+    if (i + 2 >= s.size() || hex_value(s[i + 1]) < 0 || hex_value(s[i + 2]) < 0) return false;
+    buf.push_back(static_cast<char>(hex_value(s[i + 1]) << 4 | hex_value(s[i + 2])));
     i += 2;
   }
   out = buf;
@@ -67,10 +61,10 @@ bool unescape_host(std::string_view s, bool zone, std::string& buf) {
   for (size_t i = 0; i < s.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c == '%') {
-      if (i + 2 >= s.size() || unhex(s[i + 1]) < 0 || unhex(s[i + 2]) < 0) return false;
-      unsigned char v = static_cast<unsigned char>(unhex(s[i + 1]) << 4 | unhex(s[i + 2]));
+      if (i + 2 >= s.size() || hex_value(s[i + 1]) < 0 || hex_value(s[i + 2]) < 0) return false;
+      unsigned char v = static_cast<unsigned char>(hex_value(s[i + 1]) << 4 | hex_value(s[i + 2]));
       bool pct25 = s.substr(i, 3) == "%25";
-      if (!zone && unhex(s[i + 1]) < 8 && !pct25) return false;
+      if (!zone && hex_value(s[i + 1]) < 8 && !pct25) return false;
       if (zone && !pct25 && v != ' ' && v < 0x80 && !kClasses.host_plain[v]) return false;
       buf.push_back(static_cast<char>(v));
       i += 2;
@@ -111,7 +105,7 @@ bool valid_userinfo(std::string_view s) {
   for (size_t i = 0; i < s.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (!kClasses.userinfo[c]) return false;
-    if (c == '%' && (i + 2 >= s.size() || unhex(s[i + 1]) < 0 || unhex(s[i + 2]) < 0)) return false;
+    if (c == '%' && (i + 2 >= s.size() || hex_value(s[i + 1]) < 0 || hex_value(s[i + 2]) < 0)) return false;
   }
   return true;
 }
@@ -143,7 +137,6 @@ int scheme_length(std::string_view s) {
 }  // namespace
 
 bool is_standard_path_encoding(std::string_view raw) {
-  static constexpr char kUpper[] = "0123456789ABCDEF";
   for (size_t i = 0; i < raw.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(raw[i]);
     if (c != '%') {
@@ -151,11 +144,11 @@ bool is_standard_path_encoding(std::string_view raw) {
       continue;
     }
     if (i + 2 >= raw.size()) return false;
-    int hi = unhex(raw[i + 1]), lo = unhex(raw[i + 2]);
+    int hi = hex_value(raw[i + 1]), lo = hex_value(raw[i + 2]);
     if (hi < 0 || lo < 0) return false;
     unsigned char v = static_cast<unsigned char>(hi << 4 | lo);
     if (is_path_plain(v)) return false;  // would be written plainly
-    if (raw[i + 1] != kUpper[hi] || raw[i + 2] != kUpper[lo]) return false;
+    if (raw[i + 1] != kUpperHexDigits[hi] || raw[i + 2] != kUpperHexDigits[lo]) return false;
     i += 2;
   }
   return true;
