@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "sorvel/base/byte_classes.h"
+#include "sorvel/base/number.h"
 #include "sorvel/base/sniff.h"
 #include "sorvel/http/status.h"
 #include "sorvel/http/tokens.h"
@@ -17,16 +18,10 @@ namespace {
 constexpr std::string_view kErrBodyNotAllowed = "http: request method or response status code does not allow body";
 constexpr std::string_view kErrContentLength = "http: wrote more than the declared Content-Length";
 
+// A handler's Content-Length: a decimal number of 0 or more, a sign allowed.
 bool parse_announced(std::string_view s, int64_t& out) {
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    bool neg = s[0] == '-';
-    s.remove_prefix(1);
-    if (neg && s.find_first_not_of('0') != std::string_view::npos) return false;
-  }
-  if (s.empty()) return false;
   int64_t v = 0;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || p != s.data() + s.size() || v < 0) return false;
+  if (!parse_int64(s, v) || v < 0) return false;
   out = v;
   return true;
 }

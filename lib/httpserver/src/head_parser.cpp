@@ -5,6 +5,8 @@
 
 #include "sorvel/base/ascii.h"
 #include "sorvel/base/byte_classes.h"
+#include "sorvel/base/header_name.h"
+#include "sorvel/base/number.h"
 #include "sorvel/base/text.h"
 #include "sorvel/http/tokens.h"
 
@@ -27,36 +29,15 @@ bool parse_version(std::string_view v, int& major, int& minor) {
     return true;
   }
   if (v.size() != 8 || !v.starts_with("HTTP/") || v[6] != '.') return false;
-  if (v[5] < '0' || v[5] > '9' || v[7] < '0' || v[7] > '9') return false;
+  if (!is_ascii_digit(v[5]) || !is_ascii_digit(v[7])) return false;
   major = v[5] - '0';
   minor = v[7] - '0';
   return true;
 }
 
-// In place: upper case at the start and after "-", lower case elsewhere.
-void canonicalise(char* p, size_t n) {
-  bool upper = true;
-  for (size_t i = 0; i < n; ++i) {
-    char c = p[i];
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    p[i] = c;
-    upper = c == '-';
-  }
-}
-
 // Decimal below 2^63, digits only.
 bool parse_length(std::string_view s, int64_t& out) {
-  if (s.empty()) return false;
-  uint64_t n = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    if (n > (UINT64_C(1) << 63) / 10) return false;
-    n = n * 10 + static_cast<uint64_t>(c - '0');
-    if (n >= (UINT64_C(1) << 63)) return false;
-  }
-  out = static_cast<int64_t>(n);
-  return true;
+  return !s.empty() && is_ascii_digit(s[0]) && parse_int64(s, out);
 }
 
 bool at_least_11(const Request& r) { return r.major > 1 || (r.major == 1 && r.minor >= 1); }
@@ -142,7 +123,7 @@ bool HeadParser::close_field(std::span<char> buf, Request& req) {
   std::string_view raw_value = kv.substr(colon + 1);
   for (unsigned char c : raw_value)
     if (!is_field_value_char(c)) return false;
-  if (!spaced) canonicalise(base, colon);
+  if (!spaced) canonicalise_header_name(std::span<char>(base, colon));
   req.header.fields().push_back(Field{kv.substr(0, colon), trim(raw_value)});
   return true;
 }

@@ -27,15 +27,10 @@ auto with_canonical(std::string_view name, F&& f) {
   char buf[128];
   if (name.size() <= sizeof buf) {
     // Only token names get here: letters change case, nothing else.
-    bool upper = true;
-    for (size_t i = 0; i < name.size(); ++i) {
-      char c = name[i];
-      if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      buf[i] = c;
-      upper = c == '-';
-    }
-    return f(std::string_view(buf, name.size()));
+    std::span<char> copy(buf, name.size());
+    std::copy(name.begin(), name.end(), copy.begin());
+    canonicalise_header_name(copy);
+    return f(std::string_view(copy.data(), copy.size()));
   }
   std::string c = canonical_header_name(name);
   return f(std::string_view(c));

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "sorvel/base/ascii.h"
 #include "sorvel/base/hex.h"
 #include "sorvel/base/path_escape.h"
 
@@ -9,16 +10,12 @@ namespace sorvel::http {
 
 namespace {
 
-constexpr bool is_alnum(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 struct Classes {
   std::array<bool, 256> host_plain{};  // may appear literally in a host
   std::array<bool, 256> userinfo{};
   constexpr Classes() {
     for (int c = 0; c < 256; ++c) {
-      bool an = is_alnum(static_cast<unsigned char>(c));
+      bool an = is_ascii_letter(static_cast<char>(c)) || is_ascii_digit(static_cast<char>(c));
       host_plain[c] = userinfo[c] = an;
     }
     for (unsigned char c : std::string_view("-_.~!$&'()*+,;=:[]<>\"")) host_plain[c] = true;
@@ -80,7 +77,7 @@ bool valid_optional_port(std::string_view p) {
   if (p.empty()) return true;
   if (p[0] != ':') return false;
   for (char c : p.substr(1))
-    if (c < '0' || c > '9') return false;
+    if (!is_ascii_digit(c)) return false;
   return true;
 }
 
@@ -123,8 +120,8 @@ bool parse_authority(std::string_view authority, std::string& buf, std::string_v
 int scheme_length(std::string_view s) {
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) continue;
-    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') {
+    if (is_ascii_letter(c)) continue;
+    if (is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
       if (i == 0) return 0;
       continue;
     }
@@ -193,8 +190,7 @@ bool parse_target(std::string_view target, bool authority_form, TargetScratch& s
   }
   if (!scheme.empty() && !authority_form) {
     scratch.scheme.assign(scheme);
-    for (char& c : scratch.scheme)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    lower_in_place(scratch.scheme);
     out.scheme = scratch.scheme;
   }
   if (!authority_form && !rest.empty() && !rest.starts_with('/')) return true;  // opaque
