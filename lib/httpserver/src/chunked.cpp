@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "server_limits.h"
 #include "sorvel/base/byte_classes.h"
 #include "sorvel/base/hex.h"
 
@@ -9,10 +10,10 @@ namespace sorvel::http {
 
 namespace {
 
-constexpr bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
+using detail::kChunkLineLimit;
+using detail::kChunkOverheadLimit;
 
-// Framing overhead allowed before a body counts as abusive.
-constexpr int64_t kMaxExcess = 16 * 1024;
+constexpr bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
@@ -56,16 +57,17 @@ bool ChunkedDecoder::after_item(unsigned char c, State blank) {
 // the trailer section after the last chunk) begins.
 bool ChunkedDecoder::end_size_line() {
   excess_ += static_cast<int64_t>(line_) + 2;  // and the CRLF after the data
-  int64_t justified = size_ > static_cast<uint64_t>(kMaxExcess) ? kMaxExcess * 4 : 16 + 2 * static_cast<int64_t>(size_);
+  int64_t justified = size_ > static_cast<uint64_t>(kChunkOverheadLimit) ? kChunkOverheadLimit * 4
+                                                                         : 16 + 2 * static_cast<int64_t>(size_);
   excess_ = std::max<int64_t>(excess_ - justified, 0);
-  if (excess_ > kMaxExcess) return false;
+  if (excess_ > kChunkOverheadLimit) return false;
   line_ = 0;
   state_ = size_ == 0 ? State::trailer_first : State::data;
   return true;
 }
 
 bool ChunkedDecoder::frame(unsigned char c) {
-  if (++line_ > kMaxLine) return false;
+  if (++line_ > kChunkLineLimit) return false;
   switch (state_) {
     case State::size_first:
     case State::size: {

@@ -13,6 +13,7 @@
 
 #include "fiber_annotations.h"
 #include "loop.h"
+#include "server_limits.h"
 #include "sorvel/base/failure.h"
 #include "sorvel/base/logger.h"
 #include "sorvel/base/stacktrace.h"
@@ -22,10 +23,6 @@
 namespace sorvel::http::detail {
 
 namespace {
-
-constexpr size_t kHeadReadLimit = 1048576 + 4096;
-constexpr int64_t kOptionsBodyLimit = 4096;
-constexpr size_t kMaxTrace = 64 << 10;
 
 // "1.2.3.4:5678" or "[::1]:5678"; an IPv4 peer on the dual-stack socket in dotted form.
 size_t format_peer(const sockaddr_storage& ss, char* out, size_t cap) {
@@ -216,7 +213,7 @@ void Connection::run() {
 }
 
 void Connection::report_panic(std::string_view what) {
-  std::string trace = format_frames_plain(current_exception_frames(), kMaxTrace);
+  std::string trace = format_frames_plain(current_exception_frames(), kPanicTraceLimit);
   logf("http: panic serving %.*s: %.*s\n%s", static_cast<int>(peer_len_), peer_, static_cast<int>(what.size()),
        what.data(), trace.c_str());
   // What reached the output buffer goes out; the rest of the answer is lost.
@@ -227,9 +224,8 @@ bool Connection::serve_one() {
   Work& w = *work_;
   InputBuffer& in = w.in;
   if (served_any_) {
-    // The next request begins once 4 of its bytes are here.
-    while (in.size() < 4) {
-      Read r = read_input(InputBuffer::kReadChunk, true);
+    while (in.size() < kNextHeadStart) {
+      Read r = read_input(kReadChunk, true);
       if (r == Read::idle) {
         state_ = State::idle;
         return false;
@@ -257,7 +253,7 @@ bool Connection::serve_one() {
       break;
     }
     size_t got = 0;
-    Read r = read_input(std::min(limit, InputBuffer::kReadChunk), !served_any_ && in.size() == 0, &got);
+    Read r = read_input(std::min(limit, kReadChunk), !served_any_ && in.size() == 0, &got);
     if (r == Read::idle) {
       state_ = State::idle;
       return false;

@@ -50,12 +50,6 @@ class Connection final : public Wire {
   void close_body() override;
 
  private:
-  // A fiber that never has to wait gives its loop to the other connections
-  // after this many answers (a pipelining client) or this many bytes read or
-  // written (a long head or a long answer) since it last waited.
-  static constexpr uint8_t kRequestsPerTurn = 32;
-  static constexpr size_t kBytesPerTurn = 64 << 10;
-
   enum class State : uint8_t { idle, active, lingering, closed };
   enum class Wait : uint8_t { none, read, write, turn };
   enum class Read : uint8_t { data, eof, error, idle };

@@ -11,6 +11,7 @@
 
 #include "connection.h"
 #include "loop.h"
+#include "server_limits.h"
 
 namespace sorvel::http::detail {
 
@@ -171,7 +172,7 @@ Discarded Connection::discard_body(int64_t limit) {
     }
     // Room after the head is reused once the bytes there are taken.
     if (in.size() == 0) in.rewind_to(pin_);
-    Read r = read_input(InputBuffer::kReadChunk, false);
+    Read r = read_input(kReadChunk, false);
     if (r != Read::data) {
       d.end = Discarded::End::error;
       return d;
@@ -192,12 +193,12 @@ void Connection::close_body() {
     body_early_close_ = true;
     return;
   }
-  if (!body_chunked_ && body_left_ > kMaxPostHandlerRead) {
+  if (!body_chunked_ && body_left_ > kDroppedBodyLimit) {
     body_early_close_ = true;
     return;
   }
-  Discarded d = discard_body(kMaxPostHandlerRead);
-  if (d.n == kMaxPostHandlerRead) body_early_close_ = true;
+  Discarded d = discard_body(kDroppedBodyLimit);
+  if (d.n == kDroppedBodyLimit) body_early_close_ = true;
 }
 
 }  // namespace sorvel::http::detail

@@ -185,10 +185,10 @@ void Envelope::write_head(std::string_view p) {
   bool conn_dropped = false;
   if (req_->content_length != 0 && !close_after_ && !expecting_) {
     bool too_big = false;
-    if (wire_->body_unread() >= kMaxPostHandlerRead) {
+    if (wire_->body_unread() >= kDroppedBodyLimit) {
       too_big = true;
     } else if (!wire_->body_done()) {
-      Discarded d = wire_->discard_body(kMaxPostHandlerRead + 1);
+      Discarded d = wire_->discard_body(kDroppedBodyLimit + 1);
       if (d.end == Discarded::End::limit) too_big = true;
       if (d.end == Discarded::End::error) close_after_ = true;
     }
@@ -354,7 +354,7 @@ WriteResult Envelope::write_file(int fd, int64_t offset, int64_t len) {
     return r;
   }
   // Chunked or dropped: through the buffer in pieces.
-  char piece[16 * 1024];
+  char piece[kFilePiece];
   while (len > 0) {
     size_t want = static_cast<size_t>(std::min<int64_t>(len, static_cast<int64_t>(sizeof piece)));
     ssize_t r = ::pread(fd, piece, want, offset);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "server_limits.h"
 #include "sorvel/http/request.h"
 #include "sorvel/http/response.h"
 #include "wire.h"
@@ -16,8 +17,6 @@ namespace sorvel::http::detail {
 
 class Envelope final : public Response {
  public:
-  static constexpr size_t kBodyBuffer = 2048;
-
   Envelope();
   // Starts the answer to req; expecting: the request waits for "100 Continue".
   void begin(Wire& wire, const Request& req, bool expecting);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "server_limits.h"
 #include "sorvel/base/ascii.h"
 #include "sorvel/base/byte_classes.h"
 #include "sorvel/base/header_name.h"
@@ -131,9 +132,9 @@ bool HeadParser::close_field(std::span<char> buf, Request& req) {
 HeadStatus HeadParser::feed(std::span<char> buf, bool eof, Request& req) {
   if (error_ != HeadError::none) return HeadStatus::failed;
   if (after_post_ && !skipped_) {
-    if (buf.size() < 4 && !eof) return HeadStatus::need_more;
+    if (buf.size() < detail::kCrLfSkippedAfterPost && !eof) return HeadStatus::need_more;
     size_t n = 0;
-    while (n < 4 && n < buf.size() && (buf[n] == '\r' || buf[n] == '\n')) ++n;
+    while (n < detail::kCrLfSkippedAfterPost && n < buf.size() && (buf[n] == '\r' || buf[n] == '\n')) ++n;
     pos_ = scan_ = n;
     skipped_ = true;
   }

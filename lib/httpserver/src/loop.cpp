@@ -16,7 +16,6 @@ namespace {
 
 constexpr int64_t kLingerMs = 500;
 constexpr int kMaxEvents = 256;
-constexpr size_t kPooledWork = 64;
 
 int64_t now_ms() {
   timespec ts;
@@ -130,7 +129,7 @@ std::unique_ptr<Work> Loop::take_work() {
 }
 
 void Loop::give_work(std::unique_ptr<Work> w) {
-  if (free_.size() >= kPooledWork) return;
+  if (free_.size() >= kPooledWorkingSets) return;
   w->recycle();
   free_.push_back(std::move(w));
 }

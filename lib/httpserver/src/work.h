@@ -9,24 +9,12 @@
 
 #include "buffers.h"
 #include "envelope.h"
+#include "server_limits.h"
 #include "sorvel/http/chunked.h"
 #include "sorvel/http/head_parser.h"
 #include "sorvel/http/request.h"
 
 namespace sorvel::http::detail {
-
-#if defined(SORVEL_SANITIZE)
-inline constexpr size_t kStackSize = 1024 * 1024;
-#else
-inline constexpr size_t kStackSize = 256 * 1024;
-#endif
-inline constexpr size_t kGuardSize = 4096;
-inline constexpr size_t kOutputBuffer = 4096;
-
-inline constexpr size_t kFieldsReserved = 32;
-// A pooled set keeps room for this many header fields; a head with more
-// gives the extra room back when its set returns to the pool.
-inline constexpr size_t kFieldsKept = 256;
 
 struct Work {
   Work() : stack(kStackSize + kGuardSize, kGuardSize) { fresh_lists(); }
