@@ -1,14 +1,9 @@
 #include "connection.h"
 
-#include <arpa/inet.h>
-#include <net/if.h>
-#include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
 #include <exception>
 
 #include "fiber_annotations.h"
@@ -24,34 +19,6 @@ namespace sorvel::http::detail {
 
 namespace {
 
-// "1.2.3.4:5678" or "[::1]:5678"; an IPv4 peer on the dual-stack socket in dotted form.
-size_t format_peer(const sockaddr_storage& ss, char* out, size_t cap) {
-  char ip[INET6_ADDRSTRLEN + IF_NAMESIZE + 2] = "";
-  unsigned port = 0;
-  bool v6 = false;
-  if (ss.ss_family == AF_INET6) {
-    const auto& a = reinterpret_cast<const sockaddr_in6&>(ss);
-    port = ntohs(a.sin6_port);
-    if (IN6_IS_ADDR_V4MAPPED(&a.sin6_addr)) {
-      inet_ntop(AF_INET, &a.sin6_addr.s6_addr[12], ip, sizeof ip);
-    } else {
-      v6 = true;
-      inet_ntop(AF_INET6, &a.sin6_addr, ip, sizeof ip);
-      char zone[IF_NAMESIZE];
-      if (a.sin6_scope_id != 0 && if_indextoname(a.sin6_scope_id, zone)) {
-        std::strncat(ip, "%", sizeof ip - std::strlen(ip) - 1);
-        std::strncat(ip, zone, sizeof ip - std::strlen(ip) - 1);
-      }
-    }
-  } else if (ss.ss_family == AF_INET) {
-    const auto& a = reinterpret_cast<const sockaddr_in&>(ss);
-    port = ntohs(a.sin_port);
-    inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip);
-  }
-  int n = v6 ? std::snprintf(out, cap, "[%s]:%u", ip, port) : std::snprintf(out, cap, "%s:%u", ip, port);
-  return n < 0 ? 0 : std::min(static_cast<size_t>(n), cap - 1);
-}
-
 // The fiber's stack is the work's own mapping; it outlives the fiber.
 struct WorkStack {
   Mapping* map;
@@ -66,9 +33,8 @@ struct WorkStack {
 
 }  // namespace
 
-Connection::Connection(Loop& loop, int fd, const sockaddr_storage& peer) : loop_(loop), fd_(fd) {
-  peer_len_ = static_cast<uint8_t>(format_peer(peer, peer_, sizeof peer_));
-}
+Connection::Connection(Loop& loop, int fd, const sockaddr_storage& peer)
+    : loop_(loop), fd_(fd), peer_(peer, MappedV4::dotted) {}
 
 Connection::~Connection() {
   // A fiber still suspended (only when a loop stops) unwinds its stack here.
@@ -214,7 +180,8 @@ void Connection::run() {
 
 void Connection::report_panic(std::string_view what) {
   std::string trace = format_frames_plain(current_exception_frames(), kPanicTraceLimit);
-  logf("http: panic serving %.*s: %.*s\n%s", static_cast<int>(peer_len_), peer_, static_cast<int>(what.size()),
+  const std::string_view peer = peer_.view();
+  logf("http: panic serving %.*s: %.*s\n%s", static_cast<int>(peer.size()), peer.data(), static_cast<int>(what.size()),
        what.data(), trace.c_str());
   // What reached the output buffer goes out; the rest of the answer is lost.
   end(false);
@@ -239,7 +206,7 @@ bool Connection::serve_one() {
   in.compact_to(0);
   Request& req = w.req;
   clear_request(req);
-  req.peer_addr = std::string_view(peer_, peer_len_);
+  req.peer_addr = peer_.view();
   w.parser.reset(last_post_);
   size_t limit = kHeadReadLimit;
   bool eof = false;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string_view>
 
+#include "peer_address.h"
 #include "sorvel/base/error.h"
 #include "wire.h"
 #include "work.h"
@@ -98,8 +99,7 @@ class Connection final : public Wire {
   size_t pin_ = 0;      // input bytes before this offset belong to the current head
   uint8_t streak_ = 0;  // requests answered since this fiber last waited
   size_t moved_ = 0;    // bytes read and written since this fiber last waited
-  uint8_t peer_len_ = 0;
-  char peer_[62];
+  AddressText peer_;
   Error write_error_;
   std::unique_ptr<Work> work_;
   boost::context::fiber fiber_;

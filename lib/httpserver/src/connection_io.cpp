@@ -54,7 +54,7 @@ Connection::Read Connection::read_input(size_t max, bool may_idle, size_t* got) 
 }
 
 void Connection::set_write_failed(int err) {
-  write_error_ = Error::net("write", "tcp", std::string_view(peer_, peer_len_), Error::syscall("write", err));
+  write_error_ = Error::net("write", "tcp", peer_.view(), Error::syscall("write", err));
 }
 
 // Sends p (and then extra) whole, waiting while the socket is full.
