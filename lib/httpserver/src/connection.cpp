@@ -12,6 +12,8 @@
 #include "sorvel/base/failure.h"
 #include "sorvel/base/logger.h"
 #include "sorvel/base/stacktrace.h"
+#include "sorvel/http/canned.h"
+#include "sorvel/http/head_rules.h"
 #include "sorvel/http/teardown.h"
 #include "sorvel/http/tokens.h"
 
@@ -236,8 +238,14 @@ bool Connection::serve_one() {
     end(false);
     return false;
   }
-  if (too_large || st == HeadStatus::failed) {
-    HeadError e = too_large ? HeadError::too_large : w.parser.error();
+  HeadMeaning meaning;
+  if (st == HeadStatus::done) {
+    meaning = interpret_head(req);
+  } else if (st == HeadStatus::failed) {
+    meaning.fault = w.parser.fault();
+  }
+  if (too_large || meaning.fault != HeadFault::none) {
+    HeadError e = too_large ? HeadError::too_large : head_error(meaning.fault);
     std::string_view reply = canned_reply(e);
     write_all(reply.data(), reply.size());
     end(e == HeadError::too_large);
@@ -248,9 +256,9 @@ bool Connection::serve_one() {
   in.start += w.parser.length();
   pin_ = in.start;
   last_post_ = req.method == "POST";
-  body_chunked_ = w.parser.body_kind() == BodyKind::chunked;
-  body_eof_ = w.parser.body_kind() == BodyKind::none;
-  body_left_ = w.parser.body_kind() == BodyKind::length ? req.content_length : 0;
+  body_chunked_ = meaning.body == BodyKind::chunked;
+  body_eof_ = meaning.body == BodyKind::none;
+  body_left_ = meaning.body == BodyKind::length ? req.content_length : 0;
   body_closed_ = body_early_close_ = false;
   w.chunks.reset();
   write_error_ = Error();
@@ -270,11 +278,10 @@ bool Connection::serve_one() {
 }
 
 bool Connection::handle(Request& req, Envelope& env) {
-  const bool at_least_11 = req.major > 1 || (req.major == 1 && req.minor >= 1);
   const std::string_view* expect = req.header.get("Expect");
   bool expecting = false;
   if (expect && has_token(*expect, "100-continue")) {
-    expecting = at_least_11 && req.content_length != 0;
+    expecting = req.at_least_11() && req.content_length != 0;
   } else if (expect && !expect->empty()) {
     env.begin(*this, req, false);
     env.header().set("Connection", "close");

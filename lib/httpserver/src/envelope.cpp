@@ -62,7 +62,7 @@ void Envelope::begin(Wire& wire, const Request& req, bool expecting) {
   content_length_ = -1;
   written_ = 0;
   is_head_ = req.method == "HEAD";
-  at_least_11_ = req.major > 1 || (req.major == 1 && req.minor >= 1);
+  at_least_11_ = req.at_least_11();
   expecting_ = expecting;
   handler_done_ = head_sent_ = chunked_ = false;
   close_after_ = body_limit_hit_ = false;
