@@ -22,7 +22,7 @@ namespace sorvel::http::detail {
 namespace {
 
 // The fiber's stack is the work's own mapping; it outlives the fiber.
-struct WorkStack {
+struct WorkingSetStack {
   Mapping* map;
   boost::context::stack_context allocate() {
     boost::context::stack_context sc;
@@ -44,7 +44,8 @@ Connection::~Connection() {
   if (fiber_) {
     tsan_caller_ = fiber_annotations::current();
     fiber_annotations::switch_to(tsan_fiber_);
-    fiber_annotations::start_stack(&fake, work_->stack.data() + kGuardSize, work_->stack.size() - kGuardSize);
+    fiber_annotations::start_stack(&fake, working_set_->stack.data() + kGuardSize,
+                                   working_set_->stack.size() - kGuardSize);
   }
   const bool was_running = static_cast<bool>(fiber_);
   fiber_ = {};
@@ -53,7 +54,7 @@ Connection::~Connection() {
     fiber_annotations::switch_to(tsan_caller_);
     fiber_annotations::destroy(tsan_fiber_);
   }
-  if (work_) loop_.give_work(std::move(work_));
+  if (working_set_) loop_.return_working_set(std::move(working_set_));
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -78,8 +79,8 @@ void Connection::on_event(uint32_t events) {
 }
 
 void Connection::start_fiber() {
-  work_ = loop_.take_work();
-  if (!work_) {
+  working_set_ = loop_.borrow_working_set();
+  if (!working_set_) {
     // No room for its working set: this connection ends at once, without a
     // word; the loop's other connections go on.
     state_ = State::closed;
@@ -87,14 +88,15 @@ void Connection::start_fiber() {
   }
   state_ = State::active;
   tsan_fiber_ = fiber_annotations::create();
-  fiber_ = boost::context::fiber(std::allocator_arg, WorkStack{&work_->stack}, [this](boost::context::fiber&& caller) {
-    fiber_annotations::finish_stack(nullptr, &asan_caller_bottom_, &asan_caller_size_);
-    caller_ = std::move(caller);
-    run();
-    fiber_annotations::switch_to(tsan_caller_);
-    fiber_annotations::start_stack(nullptr, asan_caller_bottom_, asan_caller_size_);
-    return std::move(caller_);
-  });
+  fiber_ = boost::context::fiber(std::allocator_arg, WorkingSetStack{&working_set_->stack},
+                                 [this](boost::context::fiber&& caller) {
+                                   fiber_annotations::finish_stack(nullptr, &asan_caller_bottom_, &asan_caller_size_);
+                                   caller_ = std::move(caller);
+                                   run();
+                                   fiber_annotations::switch_to(tsan_caller_);
+                                   fiber_annotations::start_stack(nullptr, asan_caller_bottom_, asan_caller_size_);
+                                   return std::move(caller_);
+                                 });
   resume();
 }
 
@@ -102,7 +104,8 @@ void Connection::resume() {
   tsan_caller_ = fiber_annotations::current();
   fiber_annotations::switch_to(tsan_fiber_);
   void* fake = nullptr;
-  fiber_annotations::start_stack(&fake, work_->stack.data() + kGuardSize, work_->stack.size() - kGuardSize);
+  fiber_annotations::start_stack(&fake, working_set_->stack.data() + kGuardSize,
+                                 working_set_->stack.size() - kGuardSize);
   fiber_ = std::move(fiber_).resume();
   fiber_annotations::finish_stack(fake, nullptr, nullptr);
 }
@@ -127,8 +130,8 @@ void Connection::after_fiber() {
     fiber_annotations::destroy(tsan_fiber_);
     tsan_fiber_ = nullptr;
   }
-  if (work_) {
-    loop_.give_work(std::move(work_));
+  if (working_set_) {
+    loop_.return_working_set(std::move(working_set_));
   }
   if (state_ == State::lingering) {
     loop_.linger(this);
@@ -176,11 +179,11 @@ void Connection::run() {
     }
   } catch (...) {
     if (handling_task_teardown()) throw;
-    report_panic(current_exception_text().value_or("unknown exception"));
+    end_after_panic(current_exception_text().value_or("unknown exception"));
   }
 }
 
-void Connection::report_panic(std::string_view what) {
+void Connection::end_after_panic(std::string_view what) {
   std::string trace = format_frames_plain(current_exception_frames(), kPanicTraceLimit);
   const std::string_view peer = peer_.view();
   logf("http: panic serving %.*s: %.*s\n%s", static_cast<int>(peer.size()), peer.data(), static_cast<int>(what.size()),
@@ -190,7 +193,7 @@ void Connection::report_panic(std::string_view what) {
 }
 
 bool Connection::serve_one() {
-  Work& w = *work_;
+  WorkingSet& w = *working_set_;
   InputBuffer& in = w.in;
   if (served_any_) {
     while (in.size() < kNextHeadStart) {

@@ -13,7 +13,7 @@
 #include "peer_address.h"
 #include "sorvel/base/error.h"
 #include "wire.h"
-#include "work.h"
+#include "working_set.h"
 
 namespace sorvel::http::detail {
 
@@ -72,7 +72,9 @@ class Connection final : public Wire {
   bool serve_one();
   // Answers the request; false when that ended the connection.
   bool handle(Request& req, Envelope& env);
-  void report_panic(std::string_view what);
+  // Logs a failure that escaped dispatch, with its trace, and ends the
+  // connection.
+  void end_after_panic(std::string_view what);
   // Reads at most max bytes into the input buffer. With may_idle, an empty
   // buffer and nothing to read gives idle instead of waiting.
   Read read_input(size_t max, bool may_idle, size_t* got = nullptr);
@@ -101,7 +103,7 @@ class Connection final : public Wire {
   size_t moved_ = 0;    // bytes read and written since this fiber last waited
   AddressText peer_;
   Error write_error_;
-  std::unique_ptr<Work> work_;
+  std::unique_ptr<WorkingSet> working_set_;
   boost::context::fiber fiber_;
   boost::context::fiber caller_;
   void* tsan_fiber_ = nullptr;                // this connection's fiber, as the thread checker knows it

@@ -25,7 +25,7 @@ void Connection::wait_writable() {
 }
 
 Connection::Read Connection::read_input(size_t max, bool may_idle, size_t* got) {
-  InputBuffer& in = work_->in;
+  InputBuffer& in = working_set_->in;
   if (in.room() < max) in.compact_to(std::min(in.start, pin_));
   max = std::min(max, in.room());
   for (;;) {
@@ -97,7 +97,7 @@ bool Connection::write_all(const char* p, size_t n, std::string_view extra) {
 
 bool Connection::append(std::string_view bytes) {
   if (write_error_) return false;
-  Work& w = *work_;
+  WorkingSet& w = *working_set_;
   if (w.out_len + bytes.size() <= kOutputBuffer) {
     std::memcpy(w.out + w.out_len, bytes.data(), bytes.size());
     w.out_len += bytes.size();
@@ -110,7 +110,7 @@ bool Connection::append(std::string_view bytes) {
 
 bool Connection::flush() {
   if (write_error_) return false;
-  Work& w = *work_;
+  WorkingSet& w = *working_set_;
   size_t n = w.out_len;
   w.out_len = 0;
   return n == 0 || write_all(w.out, n);
@@ -148,12 +148,12 @@ int64_t Connection::body_unread() const {
 
 Discarded Connection::discard_body(int64_t limit) {
   Discarded d;
-  InputBuffer& in = work_->in;
+  InputBuffer& in = working_set_->in;
   while (d.n < limit) {
     if (body_eof_) return d;
     if (body_chunked_) {
-      ChunkStep s =
-          work_->chunks.step(std::string_view(in.data() + in.start, in.size()), static_cast<uint64_t>(limit - d.n));
+      ChunkStep s = working_set_->chunks.step(std::string_view(in.data() + in.start, in.size()),
+                                              static_cast<uint64_t>(limit - d.n));
       in.start += s.consumed;
       d.n += static_cast<int64_t>(s.data.size());
       if (s.status == ChunkStatus::failed) {
@@ -186,10 +186,10 @@ void Connection::close_body() {
   if (body_closed_) return;
   body_closed_ = true;
   if (body_eof_) return;
-  if (!body_chunked_ && work_->req.close) return;  // closing next: no point in reading it
+  if (!body_chunked_ && working_set_->req.close) return;  // closing next: no point in reading it
   // The answer already gave up on a body at the limit: nothing more is read,
   // the connection ends with a lingering close.
-  if (work_->env.body_limit_hit()) {
+  if (working_set_->env.body_limit_hit()) {
     body_early_close_ = true;
     return;
   }

@@ -16,8 +16,8 @@
 
 namespace sorvel::http::detail {
 
-struct Work {
-  Work() : stack(kStackSize + kGuardSize, kGuardSize) { fresh_lists(); }
+struct WorkingSet {
+  WorkingSet() : stack(kStackSize + kGuardSize, kGuardSize) { fresh_lists(); }
   // Before the set goes back to the pool: nothing of the last request stays
   // behind, and what one long head grew is handed back.
   void recycle() {
