@@ -6,7 +6,6 @@
 
 #include <exception>
 
-#include "fiber_annotations.h"
 #include "loop.h"
 #include "server_limits.h"
 #include "sorvel/base/failure.h"
@@ -19,41 +18,13 @@
 
 namespace sorvel::http::detail {
 
-namespace {
-
-// The fiber's stack is the work's own mapping; it outlives the fiber.
-struct WorkingSetStack {
-  Mapping* map;
-  boost::context::stack_context allocate() {
-    boost::context::stack_context sc;
-    sc.size = map->size() - kGuardSize;
-    sc.sp = map->data() + map->size();
-    return sc;
-  }
-  void deallocate(boost::context::stack_context&) noexcept {}
-};
-
-}  // namespace
-
 Connection::Connection(Loop& loop, int fd, const sockaddr_storage& peer)
     : loop_(loop), fd_(fd), peer_(peer, MappedV4::dotted) {}
 
 Connection::~Connection() {
-  // A fiber still suspended (only when a loop stops) unwinds its stack here.
-  void* fake = nullptr;
-  if (fiber_) {
-    tsan_caller_ = fiber_annotations::current();
-    fiber_annotations::switch_to(tsan_fiber_);
-    fiber_annotations::start_stack(&fake, working_set_->stack.data() + kGuardSize,
-                                   working_set_->stack.size() - kGuardSize);
-  }
-  const bool was_running = static_cast<bool>(fiber_);
-  fiber_ = {};
-  if (was_running) fiber_annotations::finish_stack(fake, nullptr, nullptr);
-  if (tsan_fiber_) {
-    fiber_annotations::switch_to(tsan_caller_);
-    fiber_annotations::destroy(tsan_fiber_);
-  }
+  // A fiber still parked (only when a loop stops) unwinds its stack here,
+  // while the working set that holds the stack is still there.
+  fiber_.unwind();
   if (working_set_) loop_.return_working_set(std::move(working_set_));
   if (fd_ >= 0) ::close(fd_);
 }
@@ -69,7 +40,7 @@ void Connection::on_event(uint32_t events) {
       start_fiber();
       break;
     case State::active:
-      if ((wait_ == Wait::read && readable_) || (wait_ == Wait::write && writable_)) resume();
+      if ((wait_ == Wait::read && readable_) || (wait_ == Wait::write && writable_)) fiber_.resume();
       break;
     case State::lingering:
     case State::closed:
@@ -87,49 +58,21 @@ void Connection::start_fiber() {
     return;
   }
   state_ = State::active;
-  tsan_fiber_ = fiber_annotations::create();
-  fiber_ = boost::context::fiber(std::allocator_arg, WorkingSetStack{&working_set_->stack},
-                                 [this](boost::context::fiber&& caller) {
-                                   fiber_annotations::finish_stack(nullptr, &asan_caller_bottom_, &asan_caller_size_);
-                                   caller_ = std::move(caller);
-                                   run();
-                                   fiber_annotations::switch_to(tsan_caller_);
-                                   fiber_annotations::start_stack(nullptr, asan_caller_bottom_, asan_caller_size_);
-                                   return std::move(caller_);
-                                 });
-  resume();
-}
-
-void Connection::resume() {
-  tsan_caller_ = fiber_annotations::current();
-  fiber_annotations::switch_to(tsan_fiber_);
-  void* fake = nullptr;
-  fiber_annotations::start_stack(&fake, working_set_->stack.data() + kGuardSize,
-                                 working_set_->stack.size() - kGuardSize);
-  fiber_ = std::move(fiber_).resume();
-  fiber_annotations::finish_stack(fake, nullptr, nullptr);
+  fiber_.start(working_set_->stack, [this] { run(); });
 }
 
 void Connection::park(Wait w) {
   streak_ = 0;
   moved_ = 0;
   wait_ = w;
-  fiber_annotations::switch_to(tsan_caller_);
-  void* fake = nullptr;
-  fiber_annotations::start_stack(&fake, asan_caller_bottom_, asan_caller_size_);
-  caller_ = std::move(caller_).resume();
-  fiber_annotations::finish_stack(fake, &asan_caller_bottom_, &asan_caller_size_);
+  fiber_.park();
   wait_ = Wait::none;
 }
 
 // Back on the loop's stack: once the fiber is over, its resources go back to
 // the pool and the connection idles, lingers or goes away.
 void Connection::after_fiber() {
-  if (fiber_) return;
-  if (tsan_fiber_) {
-    fiber_annotations::destroy(tsan_fiber_);
-    tsan_fiber_ = nullptr;
-  }
+  if (fiber_.parked()) return;
   if (working_set_) {
     loop_.return_working_set(std::move(working_set_));
   }
@@ -163,7 +106,7 @@ void Connection::note_moved(size_t n) {
 
 void Connection::take_turn() {
   if (wait_ != Wait::turn) return;
-  resume();
+  fiber_.resume();
   after_fiber();
 }
 

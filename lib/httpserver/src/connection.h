@@ -5,11 +5,11 @@
 
 #include <sys/socket.h>
 
-#include <boost/context/fiber.hpp>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
+#include "fiber.h"
 #include "peer_address.h"
 #include "sorvel/base/error.h"
 #include "wire.h"
@@ -56,7 +56,6 @@ class Connection final : public Wire {
   enum class Read : uint8_t { data, eof, error, idle };
 
   void start_fiber();
-  void resume();
   void after_fiber();
   void park(Wait w);
   // The socket is full: waits until it takes bytes again.
@@ -104,12 +103,7 @@ class Connection final : public Wire {
   AddressText peer_;
   Error write_error_;
   std::unique_ptr<WorkingSet> working_set_;
-  boost::context::fiber fiber_;
-  boost::context::fiber caller_;
-  void* tsan_fiber_ = nullptr;                // this connection's fiber, as the thread checker knows it
-  void* tsan_caller_ = nullptr;               // the loop's own context that resumed it
-  const void* asan_caller_bottom_ = nullptr;  // the loop's stack, for the address checker
-  size_t asan_caller_size_ = 0;
+  Fiber fiber_;
 };
 
 }  // namespace sorvel::http::detail
