@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "server_limits.h"
@@ -40,6 +41,8 @@ class InputBuffer {
   size_t start = 0;  // first byte not yet taken
   size_t end = 0;    // one past the last byte received
   size_t size() const { return end - start; }
+  // The bytes received and not yet taken.
+  std::span<char> untaken() const { return {data() + start, size()}; }
   size_t room() const { return kInputCapacity - end; }
   // Moves the untaken bytes to offset at (nothing before at may be in use).
   void compact_to(size_t at);

@@ -62,8 +62,8 @@ void Connection::start_fiber() {
 }
 
 void Connection::park(Wait w) {
-  streak_ = 0;
-  moved_ = 0;
+  answers_since_wait_ = 0;
+  bytes_since_wait_ = 0;
   wait_ = w;
   fiber_.park();
   wait_ = Wait::none;
@@ -99,9 +99,9 @@ void Connection::yield_turn() {
   park(Wait::turn);
 }
 
-void Connection::note_moved(size_t n) {
-  moved_ += n;
-  if (moved_ >= kBytesPerTurn) yield_turn();
+void Connection::note_bytes(size_t n) {
+  bytes_since_wait_ += n;
+  if (bytes_since_wait_ >= kBytesPerTurn) yield_turn();
 }
 
 void Connection::take_turn() {
@@ -137,36 +137,52 @@ void Connection::end_after_panic(std::string_view what) {
 
 bool Connection::serve_one() {
   WorkingSet& w = *working_set_;
-  InputBuffer& in = w.in;
-  if (served_any_) {
-    while (in.size() < kNextHeadStart) {
-      Read r = read_input(kReadChunk, true);
-      if (r == Read::idle) {
-        state_ = State::idle;
-        return false;
-      }
-      if (r != Read::data) {
-        end(false);
-        return false;
-      }
+  if (served_any_ && !await_next_head(w.in)) return false;
+  HeadMeaning meaning;
+  if (!read_head(w, meaning)) return false;
+  accept_head(w, meaning);
+  if (!handle(w.req, w.env)) return false;
+
+  if (!w.env.reusable(w.body.given_up())) {
+    end(w.env.body_limit_hit() || w.body.given_up());
+    return false;
+  }
+  head_end_ = 0;
+  if (w.in.size() == 0) w.in.rewind_to(0);
+  // A client that keeps pipelining must not keep the loop to itself.
+  if (++answers_since_wait_ >= kRequestsPerTurn) yield_turn();
+  return true;
+}
+
+bool Connection::await_next_head(InputBuffer& in) {
+  while (in.size() < kNextHeadStart) {
+    Read r = read_input(kReadChunk, true);
+    if (r == Read::idle) {
+      state_ = State::idle;
+      return false;
+    }
+    if (r != Read::data) {
+      end(false);
+      return false;
     }
   }
+  return true;
+}
+
+bool Connection::read_head(WorkingSet& w, HeadMeaning& meaning) {
+  InputBuffer& in = w.in;
   in.compact_to(0);
   Request& req = w.req;
   clear_request(req);
   req.peer_addr = peer_.view();
-  w.parser.reset(last_post_);
+  w.parser.reset(after_post_);
   size_t limit = kHeadReadLimit;
   bool eof = false;
-  bool too_large = false;
   HeadStatus st;
   for (;;) {
-    st = w.parser.feed(std::span<char>(in.data() + in.start, in.size()), eof, req);
+    st = w.parser.feed(in.untaken(), eof, req);
     if (st != HeadStatus::need_more) break;
-    if (limit == 0) {
-      too_large = true;
-      break;
-    }
+    if (limit == 0) return refuse(HeadError::too_large);
     size_t got = 0;
     Read r = read_input(std::min(limit, kReadChunk), !served_any_ && in.size() == 0, &got);
     if (r == Read::idle) {
@@ -184,43 +200,27 @@ bool Connection::serve_one() {
     end(false);
     return false;
   }
-  HeadMeaning meaning;
-  if (st == HeadStatus::done) {
-    meaning = interpret_head(req);
-  } else if (st == HeadStatus::failed) {
-    meaning.fault = w.parser.fault();
-  }
-  if (too_large || meaning.fault != HeadFault::none) {
-    HeadError e = too_large ? HeadError::too_large : head_error(meaning.fault);
-    std::string_view reply = canned_reply(e);
-    write_all(reply.data(), reply.size());
-    end(e == HeadError::too_large);
-    return false;
-  }
+  if (st == HeadStatus::failed) return refuse(head_error(w.parser.fault()));
+  meaning = interpret_head(req);
+  if (meaning.fault != HeadFault::none) return refuse(head_error(meaning.fault));
+  return true;
+}
 
+void Connection::accept_head(WorkingSet& w, const HeadMeaning& meaning) {
   served_any_ = true;
-  in.start += w.parser.length();
-  pin_ = in.start;
-  last_post_ = req.method == "POST";
-  body_chunked_ = meaning.body == BodyKind::chunked;
-  body_eof_ = meaning.body == BodyKind::none;
-  body_left_ = meaning.body == BodyKind::length ? req.content_length : 0;
-  body_closed_ = body_early_close_ = false;
-  w.chunks.reset();
+  w.in.start += w.parser.length();
+  head_end_ = w.in.start;
+  after_post_ = w.req.method == "POST";
+  w.body.start(meaning.body, w.req.content_length);
   write_error_ = Error();
   w.out_len = 0;
+}
 
-  if (!handle(req, w.env)) return false;
-
-  if (!w.env.reusable(body_early_close_)) {
-    end(w.env.body_limit_hit() || body_early_close_);
-    return false;
-  }
-  pin_ = 0;
-  if (in.size() == 0) in.rewind_to(0);
-  // A client that keeps pipelining must not keep the loop to itself.
-  if (++streak_ >= kRequestsPerTurn) yield_turn();
-  return true;
+bool Connection::refuse(HeadError e) {
+  std::string_view reply = canned_reply(e);
+  write_all(reply.data(), reply.size());
+  end(e == HeadError::too_large);
+  return false;
 }
 
 bool Connection::handle(Request& req, Envelope& env) {

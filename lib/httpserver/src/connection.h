@@ -46,7 +46,7 @@ class Connection final : public Wire {
   WriteResult send_file(int fd, int64_t offset, int64_t len) override;
   std::string_view date() override;
   int64_t body_unread() const override;
-  bool body_done() const override { return body_eof_; }
+  bool body_done() const override;
   Discarded discard_body(int64_t limit) override;
   void close_body() override;
 
@@ -65,10 +65,23 @@ class Connection final : public Wire {
   // n more bytes were read from or written to the socket; after
   // kBytesPerTurn since the fiber last waited, the loop's other connections
   // get a turn.
-  void note_moved(size_t n);
+  void note_bytes(size_t n);
   void run();
-  // One request; false when the connection ends.
+  // One request: its head, its answer, and whether the connection goes on;
+  // false when the connection idles or ends.
   bool serve_one();
+  // Between requests: waits until the next head's first bytes are here;
+  // false when the connection idles or ends.
+  bool await_next_head(InputBuffer& in);
+  // Reads the next head into the working set's request and interprets it;
+  // false when the connection idles or ends, a refused head's reply sent.
+  bool read_head(WorkingSet& w, HeadMeaning& meaning);
+  // The head is taken from the input, the body's framing starts and the
+  // answer begins with a clean output buffer.
+  void accept_head(WorkingSet& w, const HeadMeaning& meaning);
+  // The canned reply to a refused head; the connection ends (lingering
+  // after the 431 reply). Always false.
+  bool refuse(HeadError e);
   // Answers the request; false when that ended the connection.
   bool handle(Request& req, Envelope& env);
   // Logs a failure that escaped dispatch, with its trace, and ends the
@@ -89,17 +102,11 @@ class Connection final : public Wire {
   bool writable_ = true;
   bool peer_closed_ = false;
   bool out_watched_ = false;
-  bool last_post_ = false;
+  bool after_post_ = false;  // the last request was a POST
   bool served_any_ = false;
-  // Request body framing.
-  bool body_chunked_ = false;
-  bool body_eof_ = true;
-  bool body_closed_ = false;
-  bool body_early_close_ = false;
-  int64_t body_left_ = 0;
-  size_t pin_ = 0;      // input bytes before this offset belong to the current head
-  uint8_t streak_ = 0;  // requests answered since this fiber last waited
-  size_t moved_ = 0;    // bytes read and written since this fiber last waited
+  size_t head_end_ = 0;             // input bytes before this offset belong to the current head
+  uint8_t answers_since_wait_ = 0;  // requests answered since the fiber last waited
+  size_t bytes_since_wait_ = 0;     // bytes read and written since the fiber last waited
   AddressText peer_;
   Error write_error_;
   std::unique_ptr<WorkingSet> working_set_;

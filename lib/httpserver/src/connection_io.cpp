@@ -26,7 +26,7 @@ void Connection::wait_writable() {
 
 Connection::Read Connection::read_input(size_t max, bool may_idle, size_t* got) {
   InputBuffer& in = working_set_->in;
-  if (in.room() < max) in.compact_to(std::min(in.start, pin_));
+  if (in.room() < max) in.compact_to(std::min(in.start, head_end_));
   max = std::min(max, in.room());
   for (;;) {
     if (!readable_) {
@@ -40,7 +40,7 @@ Connection::Read Connection::read_input(size_t max, bool may_idle, size_t* got) 
       if (static_cast<size_t>(n) < max && !peer_closed_) readable_ = false;
       in.end += static_cast<size_t>(n);
       if (got) *got = static_cast<size_t>(n);
-      note_moved(static_cast<size_t>(n));
+      note_bytes(static_cast<size_t>(n));
       return Read::data;
     }
     if (n == 0) return Read::eof;
@@ -91,7 +91,7 @@ bool Connection::write_all(const char* p, size_t n, std::string_view extra) {
       iov[first].iov_len -= left;
     }
   }
-  note_moved(n + extra.size());
+  note_bytes(n + extra.size());
   return true;
 }
 
@@ -125,7 +125,7 @@ WriteResult Connection::send_file(int file, int64_t offset, int64_t len) {
     if (n > 0) {
       sent += static_cast<size_t>(n);
       len -= n;
-      note_moved(static_cast<size_t>(n));
+      note_bytes(static_cast<size_t>(n));
       continue;
     }
     if (n == 0) return WriteResult{sent, Error("unexpected EOF")};
@@ -141,37 +141,27 @@ WriteResult Connection::send_file(int file, int64_t offset, int64_t len) {
 
 std::string_view Connection::date() { return loop_.date(); }
 
-int64_t Connection::body_unread() const {
-  if (body_eof_) return 0;
-  return body_chunked_ ? -1 : body_left_;
-}
+int64_t Connection::body_unread() const { return working_set_->body.unread(); }
+
+bool Connection::body_done() const { return working_set_->body.done(); }
 
 Discarded Connection::discard_body(int64_t limit) {
   Discarded d;
+  RequestBody& body = working_set_->body;
   InputBuffer& in = working_set_->in;
   while (d.n < limit) {
-    if (body_eof_) return d;
-    if (body_chunked_) {
-      ChunkStep s = working_set_->chunks.step(std::string_view(in.data() + in.start, in.size()),
-                                              static_cast<uint64_t>(limit - d.n));
-      in.start += s.consumed;
-      d.n += static_cast<int64_t>(s.data.size());
-      if (s.status == ChunkStatus::failed) {
-        d.end = Discarded::End::error;
-        return d;
-      }
-      if (s.status == ChunkStatus::done) body_eof_ = true;
-      if (s.consumed > 0) continue;
-    } else {
-      int64_t take = std::min({body_left_, static_cast<int64_t>(in.size()), limit - d.n});
-      in.start += static_cast<size_t>(take);
-      body_left_ -= take;
-      d.n += take;
-      if (body_left_ == 0) body_eof_ = true;
-      if (take > 0) continue;
+    if (body.done()) return d;
+    std::span<char> untaken = in.untaken();
+    RequestBody::Taken t = body.take(std::string_view(untaken.data(), untaken.size()), limit - d.n);
+    in.start += t.consumed;
+    d.n += t.data;
+    if (t.failed) {
+      d.end = Discarded::End::error;
+      return d;
     }
+    if (t.consumed > 0) continue;
     // Room after the head is reused once the bytes there are taken.
-    if (in.size() == 0) in.rewind_to(pin_);
+    if (in.size() == 0) in.rewind_to(head_end_);
     Read r = read_input(kReadChunk, false);
     if (r != Read::data) {
       d.end = Discarded::End::error;
@@ -183,22 +173,21 @@ Discarded Connection::discard_body(int64_t limit) {
 }
 
 void Connection::close_body() {
-  if (body_closed_) return;
-  body_closed_ = true;
-  if (body_eof_) return;
-  if (!body_chunked_ && working_set_->req.close) return;  // closing next: no point in reading it
+  RequestBody& body = working_set_->body;
+  if (!body.close() || body.done()) return;
+  if (!body.chunked() && working_set_->req.close) return;  // closing next: no point in reading it
   // The answer already gave up on a body at the limit: nothing more is read,
   // the connection ends with a lingering close.
   if (working_set_->env.body_limit_hit()) {
-    body_early_close_ = true;
+    body.give_up();
     return;
   }
-  if (!body_chunked_ && body_left_ > kDroppedBodyLimit) {
-    body_early_close_ = true;
+  if (!body.chunked() && body.unread() > kDroppedBodyLimit) {
+    body.give_up();
     return;
   }
   Discarded d = discard_body(kDroppedBodyLimit);
-  if (d.n == kDroppedBodyLimit) body_early_close_ = true;
+  if (d.n == kDroppedBodyLimit) body.give_up();
 }
 
 }  // namespace sorvel::http::detail

@@ -1,6 +1,7 @@
 // What a connection borrows from its loop while it works on a request and
 // gives back when it waits idle for the next one: the fiber stack, the input
-// and output buffers, the request, the head parser and the response.
+// and output buffers, the request, the head parser, the response and the
+// request body's state.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +10,8 @@
 
 #include "buffers.h"
 #include "envelope.h"
+#include "request_body.h"
 #include "server_limits.h"
-#include "sorvel/http/chunked.h"
 #include "sorvel/http/head_parser.h"
 #include "sorvel/http/request.h"
 
@@ -34,7 +35,7 @@ struct WorkingSet {
   Request req;
   HeadParser parser;
   Envelope env;
-  ChunkedDecoder chunks;
+  RequestBody body;
 
  private:
   void fresh_lists() {
