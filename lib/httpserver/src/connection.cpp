@@ -241,7 +241,7 @@ bool Connection::handle(Request& req, Envelope& env) {
     env.header().set("Content-Length", "0");
     if (req.content_length != 0) {
       Discarded d = discard_body(kOptionsBodyLimit + 1);
-      if (d.end == Discarded::End::limit) env.request_too_large();
+      if (d.end == Discarded::End::limit) env.give_up_request_body();
     }
   } else {
     loop_.handler().serve(req, env);
