@@ -12,13 +12,6 @@ const std::string_view* RequestHeaders::get(std::string_view name) const {
   return nullptr;
 }
 
-std::vector<std::string_view> RequestHeaders::values(std::string_view name) const {
-  std::vector<std::string_view> out;
-  for (const Field& f : fields_)
-    if (f.name == name) out.push_back(f.value);
-  return out;
-}
-
 namespace {
 // Canonical form without allocating for names of ordinary length.
 template <typename F>
