@@ -141,10 +141,10 @@ bool Connection::serve_one() {
   HeadMeaning meaning;
   if (!read_head(w, meaning)) return false;
   accept_head(w, meaning);
-  if (!handle(w.req, w.env)) return false;
+  if (!answer(w.req, w.env)) return false;
 
   if (!w.env.reusable(w.body.given_up())) {
-    end(w.env.body_limit_hit() || w.body.given_up());
+    end(w.env.request_body_given_up() || w.body.given_up());
     return false;
   }
   head_end_ = 0;
@@ -223,7 +223,7 @@ bool Connection::refuse(HeadError e) {
   return false;
 }
 
-bool Connection::handle(Request& req, Envelope& env) {
+bool Connection::answer(Request& req, Envelope& env) {
   const std::string_view* expect = req.header.get("Expect");
   bool expecting = false;
   if (expect && has_token(*expect, "100-continue")) {

@@ -83,7 +83,7 @@ class Connection final : public Wire {
   // after the 431 reply). Always false.
   bool refuse(HeadError e);
   // Answers the request; false when that ended the connection.
-  bool handle(Request& req, Envelope& env);
+  bool answer(Request& req, Envelope& env);
   // Logs a failure that escaped dispatch, with its trace, and ends the
   // connection.
   void end_after_panic(std::string_view what);

@@ -178,7 +178,7 @@ void Connection::close_body() {
   if (!body.chunked() && working_set_->req.close) return;  // closing next: no point in reading it
   // The answer already gave up on a body at the limit: nothing more is read,
   // the connection ends with a lingering close.
-  if (working_set_->env.body_limit_hit()) {
+  if (working_set_->env.request_body_given_up()) {
     body.give_up();
     return;
   }

@@ -43,7 +43,7 @@ void Envelope::write_header(int code) {
 
 void Envelope::give_up_request_body() {
   answer_.close_after = true;
-  answer_.body_limit_hit = true;
+  answer_.gave_up_body = true;
   if (answer_.status == 0) header_.set("Connection", "close");
 }
 

@@ -35,7 +35,8 @@ class Envelope final : public Response {
   void give_up_request_body();
   // The connection may carry the next request (after finish).
   bool reusable(bool body_given_up) const;
-  bool body_limit_hit() const { return answer_.body_limit_hit; }
+  // The answer gave up on the request body at a limit.
+  bool request_body_given_up() const { return answer_.gave_up_body; }
 
  private:
   // The answer's state.
@@ -46,8 +47,8 @@ class Envelope final : public Response {
     bool handler_done = false;
     bool head_sent = false;
     bool chunked = false;
-    bool close_after = false;     // the connection closes after the answer
-    bool body_limit_hit = false;  // the request body was given up at a limit
+    bool close_after = false;   // the connection closes after the answer
+    bool gave_up_body = false;  // the request body was given up at a limit
   };
 
   void write_head(std::string_view first_block);
