@@ -11,14 +11,6 @@ using namespace sorvel::testing;
 
 namespace {
 
-FnHandler& echo_handler() {
-  static FnHandler h([](http::Request& req, http::Response& resp) {
-    resp.header().set("Content-Type", "text/plain");
-    resp.write(std::string(req.method) + " " + std::string(req.path));
-  });
-  return h;
-}
-
 // The header block that closes every reply, and the status-error reply: the
 // code, the reason phrase and the detail on the status line and in the body.
 const std::string kClosing = "\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: close\r\n\r\n";
