@@ -64,7 +64,13 @@ void settle_connection(HeadPlan& plan, const Asked& asked, const HeaderFacts& fa
   }
   if (plan.close && (given_up || !facts.connection_has_close)) {
     plan.left_out |= kConnectionField;
-    if (asked.at_least_11) plan.connection = "close";
+    // HTTP/1.1 is told; an HTTP/1.0 answer carries no Connection field then
+    // (a keep-alive no longer holds), but for a body given up.
+    if (asked.at_least_11) {
+      plan.connection = "close";
+    } else if (!given_up) {
+      plan.connection = {};
+    }
   }
 }
 
