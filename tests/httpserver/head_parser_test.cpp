@@ -106,6 +106,7 @@ std::vector<Case> cases() {
       {"value with DEL", "GET / HTTP/1.1\r\nHost: a\r\nX: a\x7f\r\n\r\n", bad, e400, F::bad_field_value},
       {"value with CR", "GET / HTTP/1.1\r\nHost: a\r\nX: a\rb\r\n\r\n", bad, e400, F::bad_field_value},
       {"value with tab", "GET / HTTP/1.1\r\nHost: a\r\nX: a\tb\r\n\r\n", ok, none, F::none},
+      {"continuation of blanks only", "GET / HTTP/1.1\r\nHost: a\r\nX: 1\r\n \t\r\n\r\n", ok, none, F::none},
       {"line without colon", "GET / HTTP/1.1\r\nHost: a\r\nNoColon\r\n\r\n", bad, e400, F::field_without_colon},
       {"first field starts with blank", "GET / HTTP/1.1\r\n Host: a\r\n\r\n", bad, e400, F::field_starts_with_blank},
       {"gzip on 1.1", "POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: gzip\r\n\r\n", bad, HeadError::unsupported_te,

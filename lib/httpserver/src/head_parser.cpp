@@ -139,7 +139,8 @@ HeadStatus HeadParser::feed(std::span<char> buf, bool eof, Request& req) {
         std::string_view more = trim(line);
         char* out = buf.data() + field_end_;
         *out++ = ' ';
-        std::memmove(out, more.data(), more.size());
+        // A line of blanks only trims to nothing, with no bytes to move.
+        if (!more.empty()) std::memmove(out, more.data(), more.size());
         field_end_ += 1 + more.size();
         pos_ = lf + 1;
         continue;
