@@ -7,6 +7,7 @@
 #include "envelope.h"
 #include "header_middleware.h"
 #include "sorvel/http/head_parser.h"
+#include "sorvel/http/head_rules.h"
 
 using namespace sorvel::http;
 
@@ -27,6 +28,7 @@ void parse(benchmark::State& state, const std::string& head) {
     clear_request(req);
     p.reset(false);
     benchmark::DoNotOptimize(p.feed(std::span<char>(buf.data(), buf.size()), false, req));
+    benchmark::DoNotOptimize(interpret_head(req));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * head.size()));
 }
@@ -61,6 +63,7 @@ void page_answer(benchmark::State& state) {
   std::string buf = kWrkHead;
   p.reset(false);
   p.feed(std::span<char>(buf.data(), buf.size()), false, req);
+  interpret_head(req);
   MemoryWire wire;
   wire.out.reserve(4096);
   auto env = std::make_unique<detail::Envelope>();

@@ -1,6 +1,6 @@
 // Which accept failures the accept loop retries after its back-off delay and
 // which end serving.
-#include "../../lib/httpserver/src/accept_errors.h"
+#include "accept_errors.h"
 
 #include <gtest/gtest.h>
 

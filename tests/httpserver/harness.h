@@ -28,6 +28,15 @@ class FnHandler final : public http::Handler {
   Fn fn_;
 };
 
+// Answers every request with its method and path, "GET /a", as plain text.
+inline FnHandler& echo_handler() {
+  static FnHandler h([](http::Request& req, http::Response& resp) {
+    resp.header().set("Content-Type", "text/plain");
+    resp.write(std::string(req.method) + " " + std::string(req.path));
+  });
+  return h;
+}
+
 class TestServer {
  public:
   explicit TestServer(http::Handler& h, int workers = 2) : server_(h, workers) {

@@ -10,6 +10,7 @@
 
 #include "sorvel/base/clock.h"
 #include "sorvel/base/sniff.h"
+#include "sorvel/fileserver/answers.h"
 #include "sorvel/fileserver/conditions.h"
 #include "sorvel/fileserver/mime_table.h"
 #include "sorvel/fileserver/multipart.h"

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "sorvel/base/hex.h"
+
 namespace sorvel::fileserver {
 
 namespace {
@@ -50,11 +52,10 @@ Error make_boundary(std::string& out) {
     }
     got += static_cast<size_t>(n);
   }
-  static constexpr char kHex[] = "0123456789abcdef";
   out.clear();
   for (unsigned char b : raw) {
-    out.push_back(kHex[b >> 4]);
-    out.push_back(kHex[b & 15]);
+    out.push_back(kLowerHexDigits[b >> 4]);
+    out.push_back(kLowerHexDigits[b & 15]);
   }
   return {};
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
 
+#include "sorvel/base/number.h"
 #include "sorvel/base/text.h"
 
 namespace sorvel::fileserver {
@@ -23,32 +23,6 @@ std::string_view range_error_text(RangeError e) {
       break;
   }
   return "";
-}
-
-bool parse_int64(std::string_view s, int64_t& out) {
-  bool neg = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    neg = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty()) return false;
-  // Accumulate as a negative number so that the minimum fits too.
-  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-  constexpr int64_t kLimit = kMin / 10;                     // v * 10 fits down to here
-  constexpr int kLastDigit = -static_cast<int>(kMin % 10);  // the digit that may follow kLimit
-  int64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    int d = c - '0';
-    if (v < kLimit || (v == kLimit && d > kLastDigit)) return false;
-    v = v * 10 - d;
-  }
-  if (!neg) {
-    if (v == kMin) return false;
-    v = -v;
-  }
-  out = v;
-  return true;
 }
 
 RangeParse parse_range(std::string_view s, int64_t n) {

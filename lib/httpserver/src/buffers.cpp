@@ -39,7 +39,7 @@ void Mapping::release_from(size_t offset) {
   if (offset < size_) ::madvise(base_ + offset, size_ - offset, MADV_DONTNEED);
 }
 
-InputBuffer::InputBuffer() : map_(kCapacity, 0) {}
+InputBuffer::InputBuffer() : map_(kInputCapacity, 0) {}
 
 void InputBuffer::compact_to(size_t at) {
   if (start == at) return;

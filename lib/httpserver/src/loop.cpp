@@ -16,7 +16,6 @@ namespace {
 
 constexpr int64_t kLingerMs = 500;
 constexpr int kMaxEvents = 256;
-constexpr size_t kPooledWork = 64;
 
 int64_t now_ms() {
   timespec ts;
@@ -116,21 +115,21 @@ void Loop::run() {
   }
 }
 
-std::unique_ptr<Work> Loop::take_work() {
+std::unique_ptr<WorkingSet> Loop::borrow_working_set() {
   if (free_.empty()) {
     try {
-      return std::make_unique<Work>();
+      return std::make_unique<WorkingSet>();
     } catch (const std::bad_alloc&) {
       return nullptr;
     }
   }
-  std::unique_ptr<Work> w = std::move(free_.back());
+  std::unique_ptr<WorkingSet> w = std::move(free_.back());
   free_.pop_back();
   return w;
 }
 
-void Loop::give_work(std::unique_ptr<Work> w) {
-  if (free_.size() >= kPooledWork) return;
+void Loop::return_working_set(std::unique_ptr<WorkingSet> w) {
+  if (free_.size() >= kPooledWorkingSets) return;
   w->recycle();
   free_.push_back(std::move(w));
 }

@@ -12,7 +12,7 @@
 #include "sorvel/base/clock.h"
 #include "sorvel/base/error.h"
 #include "sorvel/http/handler.h"
-#include "work.h"
+#include "working_set.h"
 
 namespace sorvel::http::detail {
 
@@ -38,8 +38,8 @@ class Loop {
   Handler& handler() { return handler_; }
   // A pooled working set, else a new one; nullptr when the system has no
   // memory or mapping to spare for it.
-  std::unique_ptr<Work> take_work();
-  void give_work(std::unique_ptr<Work> w);
+  std::unique_ptr<WorkingSet> borrow_working_set();
+  void return_working_set(std::unique_ptr<WorkingSet> w);
   std::string_view date();
   // The connection's sending side is shut; it is closed 500 ms from now.
   void linger(Connection* c);
@@ -57,7 +57,7 @@ class Loop {
   int epfd_ = -1;
   int wake_ = -1;
   bool stopping_ = false;
-  std::vector<std::unique_ptr<Work>> free_;
+  std::vector<std::unique_ptr<WorkingSet>> free_;
   struct Lingering {
     int64_t deadline_ms;
     Connection* conn;

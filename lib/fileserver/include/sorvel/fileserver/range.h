@@ -45,7 +45,4 @@ void append_content_range(std::string& out, ByteRange r, int64_t n);
 // Its length.
 size_t content_range_length(ByteRange r, int64_t n);
 
-// A decimal integer with an optional sign that fits in 64 bits, all of s.
-bool parse_int64(std::string_view s, int64_t& out);
-
 }  // namespace sorvel::fileserver
