@@ -8,6 +8,7 @@
 #include "header_middleware.h"
 #include "memory_wire.h"
 #include "sorvel/http/head_parser.h"
+#include "sorvel/http/head_rules.h"
 
 using namespace sorvel::http;
 
@@ -28,6 +29,7 @@ void parse(benchmark::State& state, const std::string& head) {
     clear_request(req);
     p.reset(false);
     benchmark::DoNotOptimize(p.feed(std::span<char>(buf.data(), buf.size()), false, req));
+    benchmark::DoNotOptimize(interpret_head(req));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * head.size()));
 }
@@ -40,6 +42,7 @@ void page_answer(benchmark::State& state) {
   std::string buf = kWrkHead;
   p.reset(false);
   p.feed(std::span<char>(buf.data(), buf.size()), false, req);
+  interpret_head(req);
   sorvel::bench::MemoryWire wire;
   wire.out.reserve(4096);
   auto env = std::make_unique<detail::Envelope>();

@@ -17,6 +17,7 @@
 #include "sorvel/base/mode.h"
 #include "sorvel/fileserver/static_route.h"
 #include "sorvel/http/head_parser.h"
+#include "sorvel/http/head_rules.h"
 #include "sorvel/router/access_log.h"
 #include "sorvel/router/recovery.h"
 #include "sorvel/router/router.h"
@@ -64,6 +65,7 @@ struct Path {
     req.peer_addr = "127.0.0.1:54321";
     parser.reset(false);
     if (parser.feed(std::span<char>(head.data(), head.size()), false, req) != http::HeadStatus::done) return false;
+    if (http::interpret_head(req).fault != http::HeadFault::none) return false;
     env.begin(wire, req, false);
     r.serve(req, env);
     env.finish();

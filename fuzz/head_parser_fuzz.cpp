@@ -1,9 +1,11 @@
-// The request-head parser on arbitrary bytes, fed whole and in two pieces.
+// The request-head parser and the head rules on arbitrary bytes, fed whole
+// and in two pieces.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "sorvel/http/head_parser.h"
+#include "sorvel/http/head_rules.h"
 
 using namespace sorvel::http;
 
@@ -23,7 +25,14 @@ void check(const Request& req, const std::string& buf) {
     if (!inside(f.name, buf) || !inside(f.value, buf)) std::abort();
 }
 
-HeadStatus run(const std::string& input, size_t split, bool after_post, Request& req, std::string& buf, HeadParser& p) {
+// The parser's status, and the fault that refused the head (the parser's or
+// the head rules').
+struct Outcome {
+  HeadStatus status;
+  HeadFault fault;
+};
+
+Outcome run(const std::string& input, size_t split, bool after_post, Request& req, std::string& buf, HeadParser& p) {
   buf = input;
   clear_request(req);
   p.reset(after_post);
@@ -31,11 +40,11 @@ HeadStatus run(const std::string& input, size_t split, bool after_post, Request&
   if (st == HeadStatus::need_more) st = p.feed(std::span<char>(buf.data(), buf.size()), false, req);
   if (st == HeadStatus::need_more) st = p.feed(std::span<char>(buf.data(), buf.size()), true, req);
   if (st == HeadStatus::need_more) std::abort();  // nothing more can come at eof
-  if (st == HeadStatus::done) {
-    if (p.length() > buf.size()) std::abort();
-    check(req, buf);
-  }
-  return st;
+  if (st != HeadStatus::done) return Outcome{st, p.fault()};
+  if (p.length() > buf.size()) std::abort();
+  HeadMeaning m = interpret_head(req);
+  check(req, buf);
+  return Outcome{st, m.fault};
 }
 
 }  // namespace
@@ -48,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Request a, b;
   std::string ba, bb;
   HeadParser pa, pb;
-  HeadStatus whole = run(input, input.size(), after_post, a, ba, pa);
-  HeadStatus parts = run(input, split, after_post, b, bb, pb);
+  Outcome whole = run(input, input.size(), after_post, a, ba, pa);
+  Outcome parts = run(input, split, after_post, b, bb, pb);
   // Where the bytes are cut must not change the outcome.
-  if (whole != parts || pa.error() != pb.error()) std::abort();
+  if (whole.status != parts.status || whole.fault != parts.fault) std::abort();
   return 0;
 }

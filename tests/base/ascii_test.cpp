@@ -1,4 +1,4 @@
-// ASCII letter case: only the 52 letters change.
+// ASCII letters and digits: only the 52 letters change case.
 #include "sorvel/base/ascii.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@ TEST(Ascii, OnlyLettersChange) {
     bool lower = i >= 'a' && i <= 'z';
     EXPECT_EQ(to_lower(c), upper ? static_cast<char>(i + 32) : c) << i;
     EXPECT_EQ(to_upper(c), lower ? static_cast<char>(i - 32) : c) << i;
+    EXPECT_EQ(is_ascii_letter(c), upper || lower) << i;
+    EXPECT_EQ(is_ascii_digit(c), i >= '0' && i <= '9') << i;
   }
   EXPECT_EQ(lowered("Content-TYPE \xc3\x89"), "content-type \xc3\x89");
   std::string s = "GET /A";

@@ -47,13 +47,20 @@ std::string lower(std::string s) {
 
 }  // namespace
 
-ServerProcess::ServerProcess(const std::string& cwd, const std::map<std::string, std::optional<std::string>>& env) {
+ServerProcess::ServerProcess(const std::string& cwd, const std::map<std::string, std::optional<std::string>>& env,
+                             const std::vector<ResourceLimit>& limits) {
   int out[2], err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) std::abort();
   pid_ = ::fork();
   if (pid_ == 0) {
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
+    // Nothing the test runner left open counts against a descriptor limit.
+    ::close_range(3, ~0U, 0);
+    for (const ResourceLimit& l : limits) {
+      rlimit r{l.value, l.value};
+      if (::setrlimit(l.resource, &r) != 0) ::_exit(126);
+    }
     if (::chdir(cwd.c_str()) != 0) ::_exit(127);
     for (const auto& [k, v] : env) {
       if (v) {

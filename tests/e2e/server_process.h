@@ -2,6 +2,7 @@
 // 8080), collects its standard output and error, and talks raw HTTP to it.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <map>
@@ -11,11 +12,19 @@
 
 namespace sorvel::e2e {
 
+// A resource limit (RLIMIT_NOFILE, RLIMIT_AS, ...) set for the executable alone.
+struct ResourceLimit {
+  int resource;
+  rlim_t value;
+};
+
 class ServerProcess {
  public:
   // Starts the executable in cwd with the given environment additions
-  // (a value of nullopt removes the variable).
-  ServerProcess(const std::string& cwd, const std::map<std::string, std::optional<std::string>>& env);
+  // (a value of nullopt removes the variable) and resource limits, holding
+  // the three standard streams and no other descriptor.
+  ServerProcess(const std::string& cwd, const std::map<std::string, std::optional<std::string>>& env,
+                const std::vector<ResourceLimit>& limits = {});
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;

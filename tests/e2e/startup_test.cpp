@@ -1,5 +1,5 @@
 // Start-up of the executable: console lines per mode, invalid modes, a port
-// that is already taken.
+// that is already taken, no descriptors to spare for the worker loops.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -111,6 +111,33 @@ TEST_F(StartupTest, TakenPortIsReportedAndFails) {
     EXPECT_TRUE(std::regex_match(p.err(), err_re)) << p.err();
   }
   ::close(holder);
+}
+
+// The listening socket opens, but the worker loops find no descriptor for
+// their epoll sets: serving fails like a failed listen, it does not abort.
+TEST_F(StartupTest, NoDescriptorsForTheWorkersIsReportedAndFails) {
+#if defined(SORVEL_SANITIZE)
+  // The sanitizers' runtime checks need free descriptors of their own.
+  GTEST_SKIP() << "needs a descriptor limit that the sanitizer runtime cannot work under";
+#endif
+  const std::vector<ResourceLimit> five_files = {{RLIMIT_NOFILE, 5}};
+  const std::string text = "serve tcp \\S+: (epoll_create1|eventfd): too many open files";
+  {
+    ServerProcess p(dir, {}, five_files);
+    EXPECT_EQ(p.wait_exit(), 1);
+    std::string out = p.out();
+    EXPECT_TRUE(std::regex_match(out, std::regex(kDebugStartup))) << out;
+    std::regex err_re("\\[debug\\] \\[ERROR\\] " + text +
+                      "\n[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} Server error: " + text + "\n");
+    EXPECT_TRUE(std::regex_match(p.err(), err_re)) << p.err();
+  }
+  {
+    ServerProcess p(dir, {{"SORVEL_MODE", std::string("release")}}, five_files);
+    EXPECT_EQ(p.wait_exit(), 1);
+    EXPECT_EQ(p.out(), "");
+    std::regex err_re("[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} Server error: " + text + "\n");
+    EXPECT_TRUE(std::regex_match(p.err(), err_re)) << p.err();
+  }
 }
 
 }  // namespace

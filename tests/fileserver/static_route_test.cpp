@@ -375,6 +375,40 @@ TEST_F(StaticRoute, TimesBeyondAnHttpDate) {
   fs::remove_all(far, ec);
 }
 
+// Ranges in any order, overlapping, far apart and longer than what one read
+// takes: each part carries its own bytes and Content-Range.
+TEST_F(StaticRoute, MultipartPartsCarryTheirBytes) {
+  std::string data;
+  for (int i = 0; i < 100000; ++i) data.push_back(static_cast<char>('a' + (i * 7 + i / 26) % 26));
+  file("assets/big.txt", data);
+  struct Piece {
+    int64_t first, last;
+  };
+  const std::vector<std::vector<Piece>> cases = {
+      {{0, 0}, {2, 5}, {3, 4}, {16383, 16384}},      // close together, overlapping, across one read's end
+      {{90000, 90009}, {10, 19}, {50000, 50000}},    // backwards and far apart
+      {{100, 40099}, {5, 5}, {99990, 99999}},        // one longer than a read between short ones
+      {{7, 7}, {7, 7}, {0, 16383}, {16384, 16400}},  // repeated, then exactly one read's length
+  };
+  for (const std::vector<Piece>& pieces : cases) {
+    std::string range = "bytes=";
+    for (const Piece& p : pieces) range += std::to_string(p.first) + "-" + std::to_string(p.last) + ",";
+    SCOPED_TRACE(range);
+    Answer a = serve({"/assets/big.txt", {{"Range", range}}});
+    ASSERT_EQ(a.status, 206);
+    EXPECT_EQ(a.get("Content-Length"), std::to_string(a.body.size()));
+    std::vector<Part> parts = parse_multipart(a.body, boundary_of(a.get("Content-Type")));
+    ASSERT_EQ(parts.size(), pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      const Piece& p = pieces[i];
+      EXPECT_EQ(parts[i].head, "Content-Range: bytes " + std::to_string(p.first) + "-" + std::to_string(p.last) +
+                                   "/100000\r\nContent-Type: " + kText + "\r\n");
+      EXPECT_EQ(parts[i].data, data.substr(static_cast<size_t>(p.first), static_cast<size_t>(p.last - p.first + 1)))
+          << i;
+    }
+  }
+}
+
 TEST_F(StaticRoute, FolderSeenAtEachRequest) {
   EXPECT_EQ(serve({"/assets/new.css"}).status, 404);
   file("assets/new.css", "n");

@@ -11,12 +11,11 @@ using namespace sorvel::testing;
 
 namespace {
 
-FnHandler& echo_handler() {
-  static FnHandler h([](http::Request& req, http::Response& resp) {
-    resp.header().set("Content-Type", "text/plain");
-    resp.write(std::string(req.method) + " " + std::string(req.path));
-  });
-  return h;
+// The header block that closes every reply, and the status-error reply: the
+// code, the reason phrase and the detail on the status line and in the body.
+const std::string kClosing = "\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: close\r\n\r\n";
+std::string status_error(const std::string& code, const std::string& phrase, const std::string& detail) {
+  return "HTTP/1.1 " + code + " " + phrase + ": " + detail + kClosing + code + " " + phrase + ": " + detail;
 }
 
 const std::string k400 =
@@ -24,15 +23,29 @@ const std::string k400 =
 
 }  // namespace
 
+// Each canned reply byte for byte, composed from its parts, and its length.
 TEST(CannedReply, Sizes) {
   using E = http::HeadError;
-  EXPECT_EQ(http::canned_reply(E::too_large).size(), 143u);
-  EXPECT_EQ(http::canned_reply(E::unsupported_te).size(), 121u);
-  EXPECT_EQ(http::canned_reply(E::bad_version).size(), 193u);
-  EXPECT_EQ(http::canned_reply(E::missing_host).size(), 163u);
-  EXPECT_EQ(http::canned_reply(E::malformed_host).size(), 149u);
-  EXPECT_EQ(http::canned_reply(E::invalid_header_name).size(), 145u);
-  EXPECT_EQ(http::canned_reply(E::bad_request), k400);
+  struct Row {
+    E error;
+    std::string reply;
+    size_t bytes;
+  };
+  const Row rows[] = {
+      {E::too_large, "HTTP/1.1 431 Request Header Fields Too Large" + kClosing + "431 Request Header Fields Too Large",
+       143},
+      {E::unsupported_te, "HTTP/1.1 501 Not Implemented" + kClosing + "Unsupported transfer encoding", 121},
+      {E::bad_version, status_error("505", "HTTP Version Not Supported", "unsupported protocol version"), 193},
+      {E::missing_host, status_error("400", "Bad Request", "missing required Host header"), 163},
+      {E::malformed_host, status_error("400", "Bad Request", "malformed Host header"), 149},
+      {E::invalid_header_name, status_error("400", "Bad Request", "invalid header name"), 145},
+      {E::bad_request, k400, 103},
+      {E::none, "", 0},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(http::canned_reply(r.error), r.reply) << r.reply;
+    EXPECT_EQ(http::canned_reply(r.error).size(), r.bytes) << r.reply;
+  }
   EXPECT_EQ(http::canned_reply(E::missing_host),
             "HTTP/1.1 400 Bad Request: missing required Host header\r\nContent-Type: text/plain; "
             "charset=utf-8\r\nConnection: close\r\n\r\n400 Bad Request: missing required Host header");

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "server_limits.h"
+
 using namespace sorvel::http;
 
 namespace {
@@ -119,7 +121,7 @@ TEST(Chunked, DecodesAtEverySplit) {
 
 TEST(Chunked, LimitsFramingAndLines) {
   // A size line longer than the line limit.
-  EXPECT_EQ(decode(std::string(ChunkedDecoder::kMaxLine + 10, '0'), 0).status, ChunkStatus::failed);
+  EXPECT_EQ(decode(std::string(detail::kChunkLineLimit + 10, '0'), 0).status, ChunkStatus::failed);
   // Many empty extensions: framing without data.
   std::string noisy;
   for (int i = 0; i < 400; ++i) noisy += "1;" + std::string(60, 'e') + "\r\nz\r\n";

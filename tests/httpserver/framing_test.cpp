@@ -10,14 +10,6 @@ using namespace sorvel::testing;
 
 namespace {
 
-FnHandler& handler() {
-  static FnHandler h([](http::Request& req, http::Response& resp) {
-    resp.header().set("Content-Type", "text/plain");
-    resp.write(std::string(req.method) + " " + std::string(req.path));
-  });
-  return h;
-}
-
 const std::string kNext = "GET /next HTTP/1.1\r\nHost: a\r\n\r\n";
 
 }  // namespace
@@ -49,7 +41,7 @@ TEST(Framing, ChunkedBodies) {
       {"trailer name with slash", "0\r\nX/", false},
       {"control byte in trailer", "0\r\nX: \x01", false},
   };
-  TestServer s(handler());
+  TestServer s(echo_handler());
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     Client c(s.port());
@@ -105,7 +97,7 @@ TEST(Framing, ConnectionRules) {
        "GET /x HTTP/1.1\r\nHost: a\r\nConnection: keep-alive\r\nConnection: close\r\n\r\n",
        head11 + "6\r\nConnection: close\r\n\r\n", true},
   };
-  TestServer s(handler());
+  TestServer s(echo_handler());
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     Client c(s.port());

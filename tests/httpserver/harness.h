@@ -28,6 +28,15 @@ class FnHandler final : public http::Handler {
   Fn fn_;
 };
 
+// Answers every request with its method and path, "GET /a", as plain text.
+inline FnHandler& echo_handler() {
+  static FnHandler h([](http::Request& req, http::Response& resp) {
+    resp.header().set("Content-Type", "text/plain");
+    resp.write(std::string(req.method) + " " + std::string(req.path));
+  });
+  return h;
+}
+
 class TestServer {
  public:
   explicit TestServer(http::Handler& h, int workers = 2) : server_(h, workers) {
@@ -48,8 +57,10 @@ class TestServer {
 
 class Client {
  public:
-  explicit Client(uint16_t port) {
+  // rcvbuf: the socket's receive buffer in bytes, set before connecting (0: the default).
+  explicit Client(uint16_t port, int rcvbuf = 0) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (rcvbuf > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);

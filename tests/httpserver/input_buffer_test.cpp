@@ -7,15 +7,17 @@
 #include <cstring>
 #include <vector>
 
-#include "../../lib/httpserver/src/buffers.h"
+#include "buffers.h"
 
 namespace {
 
 using sorvel::http::detail::InputBuffer;
+using sorvel::http::detail::kInputCapacity;
+using sorvel::http::detail::kReadChunk;
 
 size_t resident_pages(const InputBuffer& b) {
   const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-  const size_t pages = (InputBuffer::kCapacity + page - 1) / page;
+  const size_t pages = (kInputCapacity + page - 1) / page;
   std::vector<unsigned char> vec(pages);
   EXPECT_EQ(::mincore(b.data(), pages * page, vec.data()), 0);
   size_t n = 0;
@@ -50,7 +52,7 @@ TEST(InputBuffer, ResetHandsBackWhatALongHeadTouched) {
     EXPECT_GE(resident_pages(b), head / page);
     b.reset();
     EXPECT_EQ(b.size(), 0u);
-    EXPECT_LE(resident_pages(b) * page, InputBuffer::kReadChunk);
+    EXPECT_LE(resident_pages(b) * page, kReadChunk);
     // The buffer stays usable: handed-back pages read as zero and take data again.
     EXPECT_EQ(b.data()[head - 1], '\0');
     b.data()[head - 1] = 'z';

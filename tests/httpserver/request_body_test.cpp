@@ -87,6 +87,29 @@ TEST(RequestBody, LargeBodyAnsweredAtOnceOnHttp10) {
   EXPECT_TRUE(got.ends_with("POST /x"));
 }
 
+// A body cut off by the peer's close while the head waits for it: the answer
+// closes the connection and says so only where HTTP/1.1 can.
+TEST(RequestBody, CutOffWhileTheHeadWaits) {
+  struct Row {
+    const char* head;
+    const char* connection;  // the answer's field, "" for none
+  } rows[] = {
+      {"POST /x HTTP/1.0\r\nConnection: keep-alive\r\nContent-Length: 10\r\n\r\nabc", ""},
+      {"POST /x HTTP/1.1\r\nHost: a\r\nContent-Length: 10\r\n\r\nabc", "close"},
+  };
+  TestServer s(handler());
+  for (const Row& r : rows) {
+    Client c(s.port());
+    c.send(r.head);
+    c.shut_write();
+    std::string got = c.read_response();
+    EXPECT_TRUE(got.ends_with("POST /x")) << r.head;
+    EXPECT_EQ(connection_field(got), r.connection) << r.head;
+    c.read_all();
+    EXPECT_TRUE(c.closed()) << r.head;
+  }
+}
+
 TEST(RequestBody, ServerWideOptions) {
   TestServer s(handler());
   {

@@ -1,14 +1,19 @@
 // Failure recovery: the answer, the report and the access line after a
-// failure, the broken-connection test and the request dump.
+// failure, the broken-connection test, the request dump, and a connection's
+// task torn down under it.
 #include "sorvel/router/recovery.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "../httpserver/harness.h"
 #include "recording_response.h"
 #include "sorvel/base/console.h"
 #include "sorvel/base/failure.h"
@@ -278,6 +283,48 @@ TEST_F(RecoveryTest, ReportCarriesEveryFrame) {
   size_t last = report.rfind(source);
   ASSERT_NE(last, std::string::npos);
   EXPECT_NE(report.find("ReportCarriesEveryFrame", last), std::string::npos) << report.substr(last);
+}
+
+// The server goes away while a handler waits to write to a client that reads
+// nothing: the unwinding of the connection's task passes through the
+// recovery untouched (no report, no answer of its own) and ends the task.
+TEST(RecoveryTeardown, TaskTeardownPassesThrough) {
+  set_mode(Mode::debug);
+  struct Console {
+    std::string text;  // both streams
+    Console() {
+      capture_stdout_for_testing(&text);
+      capture_stderr_for_testing(&text);
+    }
+    ~Console() {
+      capture_stdout_for_testing(nullptr);
+      capture_stderr_for_testing(nullptr);
+    }
+  } console;
+  std::atomic<int> blocks{0};
+  {
+    Router r;
+    r.use({make_access_logger(false), make_recovery()});
+    r.add_route("GET", "/", {[&blocks](Context& c) {
+                  const std::string block(64 << 10, 'x');
+                  // At most 256 MiB: far more than the sockets between hold.
+                  for (int i = 0; i < 4096 && !c.writer().write(block).err; ++i) ++blocks;
+                }},
+                "big");
+    std::unique_ptr<testing::Client> client;  // outlives the server: it never reads, never closes
+    testing::TestServer server(r, 1);
+    client = std::make_unique<testing::Client>(server.port());
+    client->send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+    // Wait until the writes have stopped: the handler's task is parked on a full socket.
+    for (int last = -1, i = 0; i < 100 && (blocks == 0 || blocks != last); ++i) {
+      last = blocks;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_GT(blocks, 0);
+    ASSERT_LT(blocks, 4096);
+  }  // the server and its loop go first
+  EXPECT_EQ(console.text.find("panic recovered"), std::string::npos) << console.text;
+  EXPECT_EQ(console.text.find("[access] "), std::string::npos) << console.text;
 }
 
 }  // namespace

@@ -28,24 +28,24 @@ std::optional<bool> not_later_than(ModTime m, std::string_view value) {
   return m.sec <= *t;
 }
 
-Cond check_if_match(const http::RequestHeaders& h) {
+Condition check_if_match(const http::RequestHeaders& h) {
   const std::string_view* v = h.get("If-Match");
-  if (v == nullptr) return Cond::none;
-  return walk_entity_tags(*v) == TagWalk::star ? Cond::yes : Cond::no;
+  if (v == nullptr) return Condition::absent;
+  return walk_entity_tags(*v) == TagWalk::star ? Condition::holds : Condition::fails;
 }
 
-Cond check_if_unmodified_since(const http::RequestHeaders& h, ModTime m) {
+Condition check_if_unmodified_since(const http::RequestHeaders& h, ModTime m) {
   const std::string_view* v = h.get("If-Unmodified-Since");
-  if (v == nullptr || !m.usable()) return Cond::none;
+  if (v == nullptr || !m.usable()) return Condition::absent;
   std::optional<bool> ok = not_later_than(m, *v);
-  if (!ok) return Cond::none;
-  return *ok ? Cond::yes : Cond::no;
+  if (!ok) return Condition::absent;
+  return *ok ? Condition::holds : Condition::fails;
 }
 
-Cond check_if_none_match(const http::RequestHeaders& h) {
+Condition check_if_none_match(const http::RequestHeaders& h) {
   const std::string_view* v = h.get("If-None-Match");
-  if (v == nullptr) return Cond::none;
-  return walk_entity_tags(*v) == TagWalk::star ? Cond::no : Cond::yes;
+  if (v == nullptr) return Condition::absent;
+  return walk_entity_tags(*v) == TagWalk::star ? Condition::fails : Condition::holds;
 }
 
 // Whether a present If-Range keeps the Range.
@@ -75,26 +75,26 @@ TagWalk walk_entity_tags(std::string_view s) {
 
 bool reads_as_entity_tag(std::string_view value) { return scan_tag(trim(value)) != 0; }
 
-Cond check_if_modified_since(const http::RequestHeaders& h, ModTime m) {
+Condition check_if_modified_since(const http::RequestHeaders& h, ModTime m) {
   const std::string_view* v = h.get("If-Modified-Since");
-  if (v == nullptr || !m.usable()) return Cond::none;
+  if (v == nullptr || !m.usable()) return Condition::absent;
   std::optional<bool> unchanged = not_later_than(m, *v);
-  if (!unchanged) return Cond::none;
-  return *unchanged ? Cond::no : Cond::yes;
+  if (!unchanged) return Condition::absent;
+  return *unchanged ? Condition::fails : Condition::holds;
 }
 
 Conditions check_conditions(const http::RequestHeaders& h, ModTime m) {
-  Cond c = check_if_match(h);
-  if (c == Cond::none) c = check_if_unmodified_since(h, m);
-  if (c == Cond::no) return {Verdict::precondition_failed, {}};
+  Condition c = check_if_match(h);
+  if (c == Condition::absent) c = check_if_unmodified_since(h, m);
+  if (c == Condition::fails) return {Verdict::precondition_failed, {}};
 
   switch (check_if_none_match(h)) {
-    case Cond::no:
+    case Condition::fails:
       return {Verdict::not_modified, {}};
-    case Cond::none:
-      if (check_if_modified_since(h, m) == Cond::no) return {Verdict::not_modified, {}};
+    case Condition::absent:
+      if (check_if_modified_since(h, m) == Condition::fails) return {Verdict::not_modified, {}};
       break;
-    case Cond::yes:
+    case Condition::holds:
       break;
   }
 

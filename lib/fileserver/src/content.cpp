@@ -10,6 +10,7 @@
 
 #include "sorvel/base/clock.h"
 #include "sorvel/base/sniff.h"
+#include "sorvel/fileserver/answers.h"
 #include "sorvel/fileserver/conditions.h"
 #include "sorvel/fileserver/mime_table.h"
 #include "sorvel/fileserver/multipart.h"
@@ -40,17 +41,6 @@ void set_decimal(http::Response& w, std::string_view name, int64_t v) {
   char buf[24];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
   w.header().set(name, std::string_view(buf, static_cast<size_t>(end - buf)));
-}
-
-// Copies the multipart body; stops at the first failure (the answer then
-// ends short of its Content-Length).
-void write_multipart(http::Response& w, const File& f, const std::vector<ByteRange>& ranges, std::string_view boundary,
-                     std::string_view type, int64_t size) {
-  for (size_t i = 0; i < ranges.size(); ++i) {
-    if (w.write(part_head(i, boundary, ranges[i], type, size)).err) return;
-    if (w.write_file(f.fd(), ranges[i].start, ranges[i].length).err) return;
-  }
-  w.write(multipart_tail(boundary));
 }
 
 }  // namespace
@@ -136,7 +126,7 @@ void serve_content(http::Response& w, const FileRequest& r, std::string_view nam
   if (r.method == "HEAD") return;
 
   if (ranges.size() > 1) {
-    write_multipart(w, f, ranges, boundary, type, size);
+    write_multipart(w, f.fd(), ranges, boundary, type, size);
   } else if (length > 0) {
     w.write_file(f.fd(), start, length);
   }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "sorvel/base/path.h"
+#include "sorvel/fileserver/answers.h"
 #include "sorvel/fileserver/conditions.h"
 #include "sorvel/fileserver/content.h"
 #include "sorvel/fileserver/folder.h"
@@ -63,7 +64,7 @@ void serve_file(http::Response& w, FileRequest r, std::string_view folder) {
   }
 
   if (ex.info.is_folder) {
-    if (check_if_modified_since(*r.header, ex.info.mtime) == Cond::no) return not_modified(w);
+    if (check_if_modified_since(*r.header, ex.info.mtime) == Condition::fails) return not_modified(w);
     set_last_modified(w, ex.info.mtime);
     w.header().set("Content-Type", "text/html; charset=utf-8");
     w.write(kListingPage);

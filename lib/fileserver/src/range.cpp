@@ -1,7 +1,9 @@
 #include "sorvel/fileserver/range.h"
 
-#include <limits>
+#include <algorithm>
+#include <charconv>
 
+#include "sorvel/base/number.h"
 #include "sorvel/base/text.h"
 
 namespace sorvel::fileserver {
@@ -23,30 +25,6 @@ std::string_view range_error_text(RangeError e) {
   return "";
 }
 
-bool parse_int64(std::string_view s, int64_t& out) {
-  bool neg = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    neg = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty()) return false;
-  // Accumulate as a negative number so that the minimum fits too.
-  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-  int64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    int d = c - '0';
-    if (v < (kMin + d) / 10) return false;
-    v = v * 10 - d;
-  }
-  if (!neg) {
-    if (v == kMin) return false;
-    v = -v;
-  }
-  out = v;
-  return true;
-}
-
 RangeParse parse_range(std::string_view s, int64_t n) {
   RangeParse out;
   constexpr std::string_view kPrefix = "bytes=";
@@ -59,13 +37,15 @@ RangeParse parse_range(std::string_view s, int64_t n) {
   s.remove_prefix(kPrefix.size());
   bool skipped = false;
   while (true) {
-    size_t comma = s.find(',');
+    // One pass over the piece finds its end and its first "-".
+    size_t comma = 0, dash = std::string_view::npos;
+    for (; comma < s.size() && s[comma] != ','; ++comma)
+      if (s[comma] == '-' && dash == std::string_view::npos) dash = comma;
     std::string_view piece = trim(s.substr(0, comma));
     if (!piece.empty()) {
-      size_t dash = piece.find('-');
       if (dash == std::string_view::npos) return fail();
-      std::string_view start = trim(piece.substr(0, dash));
-      std::string_view end = trim(piece.substr(dash + 1));
+      std::string_view start = trim(s.substr(0, dash));
+      std::string_view end = trim(s.substr(dash + 1, comma - dash - 1));
       int64_t a = 0, b = 0;
       if (start.empty()) {
         if (end.empty() || end[0] == '-' || !parse_int64(end, b) || b < 0) return fail();
@@ -88,7 +68,7 @@ RangeParse parse_range(std::string_view s, int64_t n) {
         }
       }
     }
-    if (comma == std::string_view::npos) break;
+    if (comma == s.size()) break;
     s.remove_prefix(comma + 1);
   }
   if (skipped && out.ranges.empty()) out.error = RangeError::no_overlap;
@@ -105,8 +85,41 @@ bool ranges_exceed(std::span<const ByteRange> ranges, int64_t n) {
   return false;
 }
 
+namespace {
+
+// Three numbers of at most 20 digits each, their separators and "bytes ".
+constexpr size_t kContentRangeMax = 6 + 3 * 20 + 2;
+
+// Writes the Content-Range text into buf; its length.
+size_t format_content_range(char (&buf)[kContentRangeMax], ByteRange r, int64_t n) {
+  char* const end = buf + sizeof buf;
+  char* p = std::copy_n("bytes ", 6, buf);
+  auto number = [&](int64_t v, char after) {
+    p = std::to_chars(p, end, v).ptr;
+    if (after != 0 && p != end) *p++ = after;
+  };
+  number(r.start, '-');
+  number(r.start + r.length - 1, '/');
+  number(n, 0);
+  return static_cast<size_t>(p - buf);
+}
+
+}  // namespace
+
 std::string content_range(ByteRange r, int64_t n) {
-  return "bytes " + std::to_string(r.start) + "-" + std::to_string(r.start + r.length - 1) + "/" + std::to_string(n);
+  std::string out;
+  append_content_range(out, r, n);
+  return out;
+}
+
+void append_content_range(std::string& out, ByteRange r, int64_t n) {
+  char buf[kContentRangeMax];
+  out.append(buf, format_content_range(buf, r, n));
+}
+
+size_t content_range_length(ByteRange r, int64_t n) {
+  char buf[kContentRangeMax];
+  return format_content_range(buf, r, n);
 }
 
 }  // namespace sorvel::fileserver

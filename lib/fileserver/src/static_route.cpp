@@ -3,6 +3,7 @@
 #include <string>
 
 #include "sorvel/base/path.h"
+#include "sorvel/fileserver/answers.h"
 #include "sorvel/fileserver/file_server.h"
 #include "sorvel/fileserver/folder.h"
 

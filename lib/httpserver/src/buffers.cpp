@@ -10,8 +10,13 @@ namespace sorvel::http::detail {
 Mapping::Mapping(size_t size, size_t guard) : size_(size) {
   void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
+  // Unguarded the mapping is no stack: at the kernel's map limit the guard
+  // (a mapping of its own) fails like the mapping itself.
+  if (guard > 0 && ::mprotect(p, guard, PROT_NONE) != 0) {
+    ::munmap(p, size);
+    throw std::bad_alloc();
+  }
   base_ = static_cast<char*>(p);
-  if (guard > 0) ::mprotect(base_, guard, PROT_NONE);
 }
 
 Mapping& Mapping::operator=(Mapping&& o) noexcept {
@@ -34,7 +39,7 @@ void Mapping::release_from(size_t offset) {
   if (offset < size_) ::madvise(base_ + offset, size_ - offset, MADV_DONTNEED);
 }
 
-InputBuffer::InputBuffer() : map_(kCapacity, 0) {}
+InputBuffer::InputBuffer() : map_(kInputCapacity, 0) {}
 
 void InputBuffer::compact_to(size_t at) {
   if (start == at) return;

@@ -5,7 +5,10 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
+
+#include "server_limits.h"
 
 namespace sorvel::http::detail {
 
@@ -13,7 +16,8 @@ namespace sorvel::http::detail {
 class Mapping {
  public:
   Mapping() = default;
-  // size bytes; the first guard bytes are made inaccessible.
+  // size bytes; the first guard bytes are made inaccessible. Throws
+  // std::bad_alloc when the system gives no such mapping.
   Mapping(size_t size, size_t guard);
   Mapping(Mapping&& o) noexcept : base_(o.base_), size_(o.size_) { o.base_ = nullptr; }
   Mapping& operator=(Mapping&& o) noexcept;
@@ -32,15 +36,14 @@ class Mapping {
 // for the longest head plus a read beyond it.
 class InputBuffer {
  public:
-  static constexpr size_t kReadChunk = 16 * 1024;
-  static constexpr size_t kCapacity = 1052672 + 4 * kReadChunk;
-
   InputBuffer();
   char* data() const { return map_.data(); }
   size_t start = 0;  // first byte not yet taken
   size_t end = 0;    // one past the last byte received
   size_t size() const { return end - start; }
-  size_t room() const { return kCapacity - end; }
+  // The bytes received and not yet taken.
+  std::span<char> untaken() const { return {data() + start, size()}; }
+  size_t room() const { return kInputCapacity - end; }
   // Moves the untaken bytes to offset at (nothing before at may be in use).
   void compact_to(size_t at);
   // Once every byte is taken: the next read lands at offset at.

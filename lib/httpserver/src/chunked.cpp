@@ -2,23 +2,18 @@
 
 #include <algorithm>
 
+#include "server_limits.h"
 #include "sorvel/base/byte_classes.h"
+#include "sorvel/base/hex.h"
 
 namespace sorvel::http {
 
 namespace {
 
-int hex_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using detail::kChunkLineLimit;
+using detail::kChunkOverheadLimit;
 
 constexpr bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
-
-// Framing overhead allowed before a body counts as abusive.
-constexpr int64_t kMaxExcess = 16 * 1024;
 
 }  // namespace
 
@@ -62,20 +57,21 @@ bool ChunkedDecoder::after_item(unsigned char c, State blank) {
 // the trailer section after the last chunk) begins.
 bool ChunkedDecoder::end_size_line() {
   excess_ += static_cast<int64_t>(line_) + 2;  // and the CRLF after the data
-  int64_t justified = size_ > static_cast<uint64_t>(kMaxExcess) ? kMaxExcess * 4 : 16 + 2 * static_cast<int64_t>(size_);
+  int64_t justified = size_ > static_cast<uint64_t>(kChunkOverheadLimit) ? kChunkOverheadLimit * 4
+                                                                         : 16 + 2 * static_cast<int64_t>(size_);
   excess_ = std::max<int64_t>(excess_ - justified, 0);
-  if (excess_ > kMaxExcess) return false;
+  if (excess_ > kChunkOverheadLimit) return false;
   line_ = 0;
   state_ = size_ == 0 ? State::trailer_first : State::data;
   return true;
 }
 
 bool ChunkedDecoder::frame(unsigned char c) {
-  if (++line_ > kMaxLine) return false;
+  if (++line_ > kChunkLineLimit) return false;
   switch (state_) {
     case State::size_first:
     case State::size: {
-      int v = hex_value(c);
+      int v = hex_value(static_cast<char>(c));
       if (v < 0) return state_ == State::size && after_item(c, State::ext_before_semi);
       if ((size_ >> 59) != 0) return false;  // a 64th bit: past 2^63 - 1
       size_ = size_ << 4 | static_cast<uint64_t>(v);

@@ -1,94 +1,31 @@
 #include "connection.h"
 
-#include <arpa/inet.h>
-#include <net/if.h>
-#include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
 #include <exception>
 
-#include "fiber_annotations.h"
 #include "loop.h"
+#include "server_limits.h"
 #include "sorvel/base/failure.h"
 #include "sorvel/base/logger.h"
 #include "sorvel/base/stacktrace.h"
+#include "sorvel/http/canned.h"
+#include "sorvel/http/head_rules.h"
+#include "sorvel/http/teardown.h"
 #include "sorvel/http/tokens.h"
 
 namespace sorvel::http::detail {
 
-namespace {
-
-constexpr size_t kHeadReadLimit = 1048576 + 4096;
-constexpr int64_t kOptionsBodyLimit = 4096;
-constexpr size_t kMaxTrace = 64 << 10;
-constexpr uint8_t kRequestsPerTurn = 32;
-
-// "1.2.3.4:5678" or "[::1]:5678"; an IPv4 peer on the dual-stack socket in dotted form.
-size_t format_peer(const sockaddr_storage& ss, char* out, size_t cap) {
-  char ip[INET6_ADDRSTRLEN + IF_NAMESIZE + 2] = "";
-  unsigned port = 0;
-  bool v6 = false;
-  if (ss.ss_family == AF_INET6) {
-    const auto& a = reinterpret_cast<const sockaddr_in6&>(ss);
-    port = ntohs(a.sin6_port);
-    if (IN6_IS_ADDR_V4MAPPED(&a.sin6_addr)) {
-      inet_ntop(AF_INET, &a.sin6_addr.s6_addr[12], ip, sizeof ip);
-    } else {
-      v6 = true;
-      inet_ntop(AF_INET6, &a.sin6_addr, ip, sizeof ip);
-      char zone[IF_NAMESIZE];
-      if (a.sin6_scope_id != 0 && if_indextoname(a.sin6_scope_id, zone)) {
-        std::strncat(ip, "%", sizeof ip - std::strlen(ip) - 1);
-        std::strncat(ip, zone, sizeof ip - std::strlen(ip) - 1);
-      }
-    }
-  } else if (ss.ss_family == AF_INET) {
-    const auto& a = reinterpret_cast<const sockaddr_in&>(ss);
-    port = ntohs(a.sin_port);
-    inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip);
-  }
-  int n = v6 ? std::snprintf(out, cap, "[%s]:%u", ip, port) : std::snprintf(out, cap, "%s:%u", ip, port);
-  return n < 0 ? 0 : std::min(static_cast<size_t>(n), cap - 1);
-}
-
-// The fiber's stack is the work's own mapping; it outlives the fiber.
-struct WorkStack {
-  Mapping* map;
-  boost::context::stack_context allocate() {
-    boost::context::stack_context sc;
-    sc.size = map->size() - kGuardSize;
-    sc.sp = map->data() + map->size();
-    return sc;
-  }
-  void deallocate(boost::context::stack_context&) noexcept {}
-};
-
-}  // namespace
-
-Connection::Connection(Loop& loop, int fd, const sockaddr_storage& peer) : loop_(loop), fd_(fd) {
-  peer_len_ = static_cast<uint8_t>(format_peer(peer, peer_, sizeof peer_));
-}
+Connection::Connection(Loop& loop, int fd, const sockaddr_storage& peer)
+    : loop_(loop), fd_(fd), peer_(peer, MappedV4::dotted) {}
 
 Connection::~Connection() {
-  // A fiber still suspended (only when a loop stops) unwinds its stack here.
-  void* fake = nullptr;
-  if (fiber_) {
-    tsan_caller_ = fiber_annotations::current();
-    fiber_annotations::switch_to(tsan_fiber_);
-    fiber_annotations::start_stack(&fake, work_->stack.data() + kGuardSize, work_->stack.size() - kGuardSize);
-  }
-  const bool was_running = static_cast<bool>(fiber_);
-  fiber_ = {};
-  if (was_running) fiber_annotations::finish_stack(fake, nullptr, nullptr);
-  if (tsan_fiber_) {
-    fiber_annotations::switch_to(tsan_caller_);
-    fiber_annotations::destroy(tsan_fiber_);
-  }
-  if (work_) loop_.give_work(std::move(work_));
+  // A fiber still parked (only when a loop stops) unwinds its stack here,
+  // while the working set that holds the stack is still there.
+  fiber_.unwind();
+  if (working_set_) loop_.return_working_set(std::move(working_set_));
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -103,7 +40,7 @@ void Connection::on_event(uint32_t events) {
       start_fiber();
       break;
     case State::active:
-      if ((wait_ == Wait::read && readable_) || (wait_ == Wait::write && writable_)) resume();
+      if ((wait_ == Wait::read && readable_) || (wait_ == Wait::write && writable_)) fiber_.resume();
       break;
     case State::lingering:
     case State::closed:
@@ -113,50 +50,31 @@ void Connection::on_event(uint32_t events) {
 }
 
 void Connection::start_fiber() {
-  work_ = loop_.take_work();
+  working_set_ = loop_.borrow_working_set();
+  if (!working_set_) {
+    // No room for its working set: this connection ends at once, without a
+    // word; the loop's other connections go on.
+    state_ = State::closed;
+    return;
+  }
   state_ = State::active;
-  tsan_fiber_ = fiber_annotations::create();
-  fiber_ = boost::context::fiber(std::allocator_arg, WorkStack{&work_->stack}, [this](boost::context::fiber&& caller) {
-    fiber_annotations::finish_stack(nullptr, &asan_caller_bottom_, &asan_caller_size_);
-    caller_ = std::move(caller);
-    run();
-    fiber_annotations::switch_to(tsan_caller_);
-    fiber_annotations::start_stack(nullptr, asan_caller_bottom_, asan_caller_size_);
-    return std::move(caller_);
-  });
-  resume();
-}
-
-void Connection::resume() {
-  tsan_caller_ = fiber_annotations::current();
-  fiber_annotations::switch_to(tsan_fiber_);
-  void* fake = nullptr;
-  fiber_annotations::start_stack(&fake, work_->stack.data() + kGuardSize, work_->stack.size() - kGuardSize);
-  fiber_ = std::move(fiber_).resume();
-  fiber_annotations::finish_stack(fake, nullptr, nullptr);
+  fiber_.start(working_set_->stack, [this] { run(); });
 }
 
 void Connection::park(Wait w) {
-  streak_ = 0;
+  answers_since_wait_ = 0;
+  bytes_since_wait_ = 0;
   wait_ = w;
-  fiber_annotations::switch_to(tsan_caller_);
-  void* fake = nullptr;
-  fiber_annotations::start_stack(&fake, asan_caller_bottom_, asan_caller_size_);
-  caller_ = std::move(caller_).resume();
-  fiber_annotations::finish_stack(fake, &asan_caller_bottom_, &asan_caller_size_);
+  fiber_.park();
   wait_ = Wait::none;
 }
 
 // Back on the loop's stack: once the fiber is over, its resources go back to
 // the pool and the connection idles, lingers or goes away.
 void Connection::after_fiber() {
-  if (fiber_) return;
-  if (tsan_fiber_) {
-    fiber_annotations::destroy(tsan_fiber_);
-    tsan_fiber_ = nullptr;
-  }
-  if (work_) {
-    loop_.give_work(std::move(work_));
+  if (fiber_.parked()) return;
+  if (working_set_) {
+    loop_.return_working_set(std::move(working_set_));
   }
   if (state_ == State::lingering) {
     loop_.linger(this);
@@ -181,9 +99,14 @@ void Connection::yield_turn() {
   park(Wait::turn);
 }
 
+void Connection::note_bytes(size_t n) {
+  bytes_since_wait_ += n;
+  if (bytes_since_wait_ >= kBytesPerTurn) yield_turn();
+}
+
 void Connection::take_turn() {
   if (wait_ != Wait::turn) return;
-  resume();
+  fiber_.resume();
   after_fiber();
 }
 
@@ -197,56 +120,71 @@ void Connection::run() {
   try {
     while (serve_one()) {
     }
-  } catch (const boost::context::detail::forced_unwind&) {
-    throw;
   } catch (...) {
-    report_panic(current_exception_text().value_or("unknown exception"));
+    if (handling_task_teardown()) throw;
+    end_after_panic(current_exception_text().value_or("unknown exception"));
   }
 }
 
-void Connection::report_panic(std::string_view what) {
-  std::string trace = format_frames_plain(current_exception_frames(), kMaxTrace);
-  logf("http: panic serving %.*s: %.*s\n%s", static_cast<int>(peer_len_), peer_, static_cast<int>(what.size()),
+void Connection::end_after_panic(std::string_view what) {
+  std::string trace = format_frames_plain(current_exception_frames(), kPanicTraceLimit);
+  const std::string_view peer = peer_.view();
+  logf("http: panic serving %.*s: %.*s\n%s", static_cast<int>(peer.size()), peer.data(), static_cast<int>(what.size()),
        what.data(), trace.c_str());
   // What reached the output buffer goes out; the rest of the answer is lost.
   end(false);
 }
 
 bool Connection::serve_one() {
-  Work& w = *work_;
-  InputBuffer& in = w.in;
-  if (served_any_) {
-    // The next request begins once 4 of its bytes are here.
-    while (in.size() < 4) {
-      Read r = read_input(InputBuffer::kReadChunk, true);
-      if (r == Read::idle) {
-        state_ = State::idle;
-        return false;
-      }
-      if (r != Read::data) {
-        end(false);
-        return false;
-      }
+  WorkingSet& w = *working_set_;
+  if (served_any_ && !await_next_head(w.in)) return false;
+  HeadMeaning meaning;
+  if (!read_head(w, meaning)) return false;
+  accept_head(w, meaning);
+  if (!answer(w.req, w.env)) return false;
+
+  if (!w.env.reusable(w.body.given_up())) {
+    end(w.env.request_body_given_up() || w.body.given_up());
+    return false;
+  }
+  head_end_ = 0;
+  if (w.in.size() == 0) w.in.rewind_to(0);
+  // A client that keeps pipelining must not keep the loop to itself.
+  if (++answers_since_wait_ >= kRequestsPerTurn) yield_turn();
+  return true;
+}
+
+bool Connection::await_next_head(InputBuffer& in) {
+  while (in.size() < kNextHeadStart) {
+    Read r = read_input(kReadChunk, true);
+    if (r == Read::idle) {
+      state_ = State::idle;
+      return false;
+    }
+    if (r != Read::data) {
+      end(false);
+      return false;
     }
   }
+  return true;
+}
+
+bool Connection::read_head(WorkingSet& w, HeadMeaning& meaning) {
+  InputBuffer& in = w.in;
   in.compact_to(0);
   Request& req = w.req;
   clear_request(req);
-  req.peer_addr = std::string_view(peer_, peer_len_);
-  w.parser.reset(last_post_);
+  req.peer_addr = peer_.view();
+  w.parser.reset(after_post_);
   size_t limit = kHeadReadLimit;
   bool eof = false;
-  bool too_large = false;
   HeadStatus st;
   for (;;) {
-    st = w.parser.feed(std::span<char>(in.data() + in.start, in.size()), eof, req);
+    st = w.parser.feed(in.untaken(), eof, req);
     if (st != HeadStatus::need_more) break;
-    if (limit == 0) {
-      too_large = true;
-      break;
-    }
+    if (limit == 0) return refuse(HeadError::too_large);
     size_t got = 0;
-    Read r = read_input(std::min(limit, InputBuffer::kReadChunk), !served_any_ && in.size() == 0, &got);
+    Read r = read_input(std::min(limit, kReadChunk), !served_any_ && in.size() == 0, &got);
     if (r == Read::idle) {
       state_ = State::idle;
       return false;
@@ -262,45 +200,34 @@ bool Connection::serve_one() {
     end(false);
     return false;
   }
-  if (too_large || st == HeadStatus::failed) {
-    HeadError e = too_large ? HeadError::too_large : w.parser.error();
-    std::string_view reply = canned_reply(e);
-    write_all(reply.data(), reply.size());
-    end(e == HeadError::too_large);
-    return false;
-  }
-
-  served_any_ = true;
-  in.start += w.parser.length();
-  pin_ = in.start;
-  last_post_ = req.method == "POST";
-  body_chunked_ = w.parser.body_kind() == BodyKind::chunked;
-  body_eof_ = w.parser.body_kind() == BodyKind::none;
-  body_left_ = w.parser.body_kind() == BodyKind::length ? req.content_length : 0;
-  body_closed_ = body_early_close_ = false;
-  w.chunks.reset();
-  write_error_ = Error();
-  w.out_len = 0;
-
-  if (!handle(req, w.env)) return false;
-
-  if (!w.env.reusable(body_early_close_)) {
-    end(w.env.body_limit_hit() || body_early_close_);
-    return false;
-  }
-  pin_ = 0;
-  if (in.size() == 0) in.rewind_to(0);
-  // A client that keeps pipelining must not keep the loop to itself.
-  if (++streak_ >= kRequestsPerTurn) yield_turn();
+  if (st == HeadStatus::failed) return refuse(head_error(w.parser.fault()));
+  meaning = interpret_head(req);
+  if (meaning.fault != HeadFault::none) return refuse(head_error(meaning.fault));
   return true;
 }
 
-bool Connection::handle(Request& req, Envelope& env) {
-  const bool at_least_11 = req.major > 1 || (req.major == 1 && req.minor >= 1);
+void Connection::accept_head(WorkingSet& w, const HeadMeaning& meaning) {
+  served_any_ = true;
+  w.in.start += w.parser.length();
+  head_end_ = w.in.start;
+  after_post_ = w.req.method == "POST";
+  w.body.start(meaning.body, w.req.content_length);
+  write_error_ = Error();
+  w.out_len = 0;
+}
+
+bool Connection::refuse(HeadError e) {
+  std::string_view reply = canned_reply(e);
+  write_all(reply.data(), reply.size());
+  end(e == HeadError::too_large);
+  return false;
+}
+
+bool Connection::answer(Request& req, Envelope& env) {
   const std::string_view* expect = req.header.get("Expect");
   bool expecting = false;
   if (expect && has_token(*expect, "100-continue")) {
-    expecting = at_least_11 && req.content_length != 0;
+    expecting = req.at_least_11() && req.content_length != 0;
   } else if (expect && !expect->empty()) {
     env.begin(*this, req, false);
     env.header().set("Connection", "close");
@@ -314,7 +241,7 @@ bool Connection::handle(Request& req, Envelope& env) {
     env.header().set("Content-Length", "0");
     if (req.content_length != 0) {
       Discarded d = discard_body(kOptionsBodyLimit + 1);
-      if (d.end == Discarded::End::limit) env.request_too_large();
+      if (d.end == Discarded::End::limit) env.give_up_request_body();
     }
   } else {
     loop_.handler().serve(req, env);

@@ -5,14 +5,15 @@
 
 #include <sys/socket.h>
 
-#include <boost/context/fiber.hpp>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
+#include "fiber.h"
+#include "peer_address.h"
 #include "sorvel/base/error.h"
 #include "wire.h"
-#include "work.h"
+#include "working_set.h"
 
 namespace sorvel::http::detail {
 
@@ -45,7 +46,7 @@ class Connection final : public Wire {
   WriteResult send_file(int fd, int64_t offset, int64_t len) override;
   std::string_view date() override;
   int64_t body_unread() const override;
-  bool body_done() const override { return body_eof_; }
+  bool body_done() const override;
   Discarded discard_body(int64_t limit) override;
   void close_body() override;
 
@@ -55,19 +56,37 @@ class Connection final : public Wire {
   enum class Read : uint8_t { data, eof, error, idle };
 
   void start_fiber();
-  void resume();
   void after_fiber();
   void park(Wait w);
   // The socket is full: waits until it takes bytes again.
   void wait_writable();
   // Lets the loop's other connections run before this one goes on.
   void yield_turn();
+  // n more bytes were read from or written to the socket; after
+  // kBytesPerTurn since the fiber last waited, the loop's other connections
+  // get a turn.
+  void note_bytes(size_t n);
   void run();
-  // One request; false when the connection ends.
+  // One request: its head, its answer, and whether the connection goes on;
+  // false when the connection idles or ends.
   bool serve_one();
+  // Between requests: waits until the next head's first bytes are here;
+  // false when the connection idles or ends.
+  bool await_next_head(InputBuffer& in);
+  // Reads the next head into the working set's request and interprets it;
+  // false when the connection idles or ends, a refused head's reply sent.
+  bool read_head(WorkingSet& w, HeadMeaning& meaning);
+  // The head is taken from the input, the body's framing starts and the
+  // answer begins with a clean output buffer.
+  void accept_head(WorkingSet& w, const HeadMeaning& meaning);
+  // The canned reply to a refused head; the connection ends (lingering
+  // after the 431 reply). Always false.
+  bool refuse(HeadError e);
   // Answers the request; false when that ended the connection.
-  bool handle(Request& req, Envelope& env);
-  void report_panic(std::string_view what);
+  bool answer(Request& req, Envelope& env);
+  // Logs a failure that escaped dispatch, with its trace, and ends the
+  // connection.
+  void end_after_panic(std::string_view what);
   // Reads at most max bytes into the input buffer. With may_idle, an empty
   // buffer and nothing to read gives idle instead of waiting.
   Read read_input(size_t max, bool may_idle, size_t* got = nullptr);
@@ -83,26 +102,15 @@ class Connection final : public Wire {
   bool writable_ = true;
   bool peer_closed_ = false;
   bool out_watched_ = false;
-  bool last_post_ = false;
+  bool after_post_ = false;  // the last request was a POST
   bool served_any_ = false;
-  // Request body framing.
-  bool body_chunked_ = false;
-  bool body_eof_ = true;
-  bool body_closed_ = false;
-  bool body_early_close_ = false;
-  int64_t body_left_ = 0;
-  size_t pin_ = 0;      // input bytes before this offset belong to the current head
-  uint8_t streak_ = 0;  // requests answered since this fiber last waited
-  uint8_t peer_len_ = 0;
-  char peer_[62];
+  size_t head_end_ = 0;             // input bytes before this offset belong to the current head
+  uint8_t answers_since_wait_ = 0;  // requests answered since the fiber last waited
+  size_t bytes_since_wait_ = 0;     // bytes read and written since the fiber last waited
+  AddressText peer_;
   Error write_error_;
-  std::unique_ptr<Work> work_;
-  boost::context::fiber fiber_;
-  boost::context::fiber caller_;
-  void* tsan_fiber_ = nullptr;                // this connection's fiber, as the thread checker knows it
-  void* tsan_caller_ = nullptr;               // the loop's own context that resumed it
-  const void* asan_caller_bottom_ = nullptr;  // the loop's stack, for the address checker
-  size_t asan_caller_size_ = 0;
+  std::unique_ptr<WorkingSet> working_set_;
+  Fiber fiber_;
 };
 
 }  // namespace sorvel::http::detail

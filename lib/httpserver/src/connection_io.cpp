@@ -11,6 +11,7 @@
 
 #include "connection.h"
 #include "loop.h"
+#include "server_limits.h"
 
 namespace sorvel::http::detail {
 
@@ -24,8 +25,8 @@ void Connection::wait_writable() {
 }
 
 Connection::Read Connection::read_input(size_t max, bool may_idle, size_t* got) {
-  InputBuffer& in = work_->in;
-  if (in.room() < max) in.compact_to(std::min(in.start, pin_));
+  InputBuffer& in = working_set_->in;
+  if (in.room() < max) in.compact_to(std::min(in.start, head_end_));
   max = std::min(max, in.room());
   for (;;) {
     if (!readable_) {
@@ -39,6 +40,7 @@ Connection::Read Connection::read_input(size_t max, bool may_idle, size_t* got) 
       if (static_cast<size_t>(n) < max && !peer_closed_) readable_ = false;
       in.end += static_cast<size_t>(n);
       if (got) *got = static_cast<size_t>(n);
+      note_bytes(static_cast<size_t>(n));
       return Read::data;
     }
     if (n == 0) return Read::eof;
@@ -52,7 +54,7 @@ Connection::Read Connection::read_input(size_t max, bool may_idle, size_t* got) 
 }
 
 void Connection::set_write_failed(int err) {
-  write_error_ = Error::net("write", "tcp", std::string_view(peer_, peer_len_), Error::syscall("write", err));
+  write_error_ = Error::net("write", "tcp", peer_.view(), Error::syscall("write", err));
 }
 
 // Sends p (and then extra) whole, waiting while the socket is full.
@@ -89,12 +91,13 @@ bool Connection::write_all(const char* p, size_t n, std::string_view extra) {
       iov[first].iov_len -= left;
     }
   }
+  note_bytes(n + extra.size());
   return true;
 }
 
 bool Connection::append(std::string_view bytes) {
   if (write_error_) return false;
-  Work& w = *work_;
+  WorkingSet& w = *working_set_;
   if (w.out_len + bytes.size() <= kOutputBuffer) {
     std::memcpy(w.out + w.out_len, bytes.data(), bytes.size());
     w.out_len += bytes.size();
@@ -107,7 +110,7 @@ bool Connection::append(std::string_view bytes) {
 
 bool Connection::flush() {
   if (write_error_) return false;
-  Work& w = *work_;
+  WorkingSet& w = *working_set_;
   size_t n = w.out_len;
   w.out_len = 0;
   return n == 0 || write_all(w.out, n);
@@ -122,6 +125,7 @@ WriteResult Connection::send_file(int file, int64_t offset, int64_t len) {
     if (n > 0) {
       sent += static_cast<size_t>(n);
       len -= n;
+      note_bytes(static_cast<size_t>(n));
       continue;
     }
     if (n == 0) return WriteResult{sent, Error("unexpected EOF")};
@@ -137,38 +141,28 @@ WriteResult Connection::send_file(int file, int64_t offset, int64_t len) {
 
 std::string_view Connection::date() { return loop_.date(); }
 
-int64_t Connection::body_unread() const {
-  if (body_eof_) return 0;
-  return body_chunked_ ? -1 : body_left_;
-}
+int64_t Connection::body_unread() const { return working_set_->body.unread(); }
+
+bool Connection::body_done() const { return working_set_->body.done(); }
 
 Discarded Connection::discard_body(int64_t limit) {
   Discarded d;
-  InputBuffer& in = work_->in;
+  RequestBody& body = working_set_->body;
+  InputBuffer& in = working_set_->in;
   while (d.n < limit) {
-    if (body_eof_) return d;
-    if (body_chunked_) {
-      ChunkStep s =
-          work_->chunks.step(std::string_view(in.data() + in.start, in.size()), static_cast<uint64_t>(limit - d.n));
-      in.start += s.consumed;
-      d.n += static_cast<int64_t>(s.data.size());
-      if (s.status == ChunkStatus::failed) {
-        d.end = Discarded::End::error;
-        return d;
-      }
-      if (s.status == ChunkStatus::done) body_eof_ = true;
-      if (s.consumed > 0) continue;
-    } else {
-      int64_t take = std::min({body_left_, static_cast<int64_t>(in.size()), limit - d.n});
-      in.start += static_cast<size_t>(take);
-      body_left_ -= take;
-      d.n += take;
-      if (body_left_ == 0) body_eof_ = true;
-      if (take > 0) continue;
+    if (body.done()) return d;
+    std::span<char> untaken = in.untaken();
+    RequestBody::Taken t = body.take(std::string_view(untaken.data(), untaken.size()), limit - d.n);
+    in.start += t.consumed;
+    d.n += t.data;
+    if (t.failed) {
+      d.end = Discarded::End::error;
+      return d;
     }
+    if (t.consumed > 0) continue;
     // Room after the head is reused once the bytes there are taken.
-    if (in.size() == 0) in.rewind_to(pin_);
-    Read r = read_input(InputBuffer::kReadChunk, false);
+    if (in.size() == 0) in.rewind_to(head_end_);
+    Read r = read_input(kReadChunk, false);
     if (r != Read::data) {
       d.end = Discarded::End::error;
       return d;
@@ -179,22 +173,21 @@ Discarded Connection::discard_body(int64_t limit) {
 }
 
 void Connection::close_body() {
-  if (body_closed_) return;
-  body_closed_ = true;
-  if (body_eof_) return;
-  if (!body_chunked_ && work_->req.close) return;  // closing next: no point in reading it
+  RequestBody& body = working_set_->body;
+  if (!body.close() || body.done()) return;
+  if (!body.chunked() && working_set_->req.close) return;  // closing next: no point in reading it
   // The answer already gave up on a body at the limit: nothing more is read,
   // the connection ends with a lingering close.
-  if (work_->env.body_limit_hit()) {
-    body_early_close_ = true;
+  if (working_set_->env.request_body_given_up()) {
+    body.give_up();
     return;
   }
-  if (!body_chunked_ && body_left_ > kMaxPostHandlerRead) {
-    body_early_close_ = true;
+  if (!body.chunked() && body.unread() > kDroppedBodyLimit) {
+    body.give_up();
     return;
   }
-  Discarded d = discard_body(kMaxPostHandlerRead);
-  if (d.n == kMaxPostHandlerRead) body_early_close_ = true;
+  Discarded d = discard_body(kDroppedBodyLimit);
+  if (d.n == kDroppedBodyLimit) body.give_up();
 }
 
 }  // namespace sorvel::http::detail

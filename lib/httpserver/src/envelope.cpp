@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "sorvel/base/byte_classes.h"
 #include "sorvel/base/sniff.h"
 #include "sorvel/http/status.h"
-#include "sorvel/http/tokens.h"
 
 namespace sorvel::http::detail {
 
@@ -16,31 +14,6 @@ namespace {
 
 constexpr std::string_view kErrBodyNotAllowed = "http: request method or response status code does not allow body";
 constexpr std::string_view kErrContentLength = "http: wrote more than the declared Content-Length";
-
-bool parse_announced(std::string_view s, int64_t& out) {
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    bool neg = s[0] == '-';
-    s.remove_prefix(1);
-    if (neg && s.find_first_not_of('0') != std::string_view::npos) return false;
-  }
-  if (s.empty()) return false;
-  int64_t v = 0;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || p != s.data() + s.size() || v < 0) return false;
-  out = v;
-  return true;
-}
-
-void append_sanitised(std::string& out, std::string_view v) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!v.empty() && space(v.front())) v.remove_prefix(1);
-  while (!v.empty() && space(v.back())) v.remove_suffix(1);
-  size_t at = out.size();
-  out.append(v);
-  if (v.find_first_of("\r\n") == std::string_view::npos) return;
-  for (size_t i = at; i < out.size(); ++i)
-    if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
-}
 
 void append_number(std::string& out, int64_t v, int base = 10) {
   char buf[24];
@@ -51,226 +24,98 @@ void append_number(std::string& out, int64_t v, int base = 10) {
 
 }  // namespace
 
-Envelope::Envelope() {
-  lines_.reserve(1024);
-  refs_.reserve(16);
-  order_.reserve(16);
-  head_.reserve(1024);
-}
+Envelope::Envelope() { head_.reserve(1024); }
 
 void Envelope::begin(Wire& wire, const Request& req, bool expecting) {
   wire_ = &wire;
-  req_ = &req;
   header_.clear();
   body_len_ = 0;
-  status_ = 0;
-  content_length_ = -1;
-  written_ = 0;
-  is_head_ = req.method == "HEAD";
-  at_least_11_ = req.major > 1 || (req.major == 1 && req.minor >= 1);
-  expecting_ = expecting;
-  handler_done_ = head_sent_ = chunked_ = false;
-  close_after_ = body_limit_hit_ = false;
+  asked_ = Asked{req.method == "HEAD", req.at_least_11(), req.close, expecting, req.content_length != 0};
+  answer_ = Answer{};
 }
 
 void Envelope::write_header(int code) {
-  if (status_ != 0) return;
-  status_ = code;
-  snapshot();
+  if (answer_.status != 0) return;
+  answer_.status = code;
+  snapshot_.take(header_);
+  answer_.announced = snapshot_.facts().length;
 }
 
-// Renders the handler's fields now, sorted by name, so that later changes to
-// the set do not reach the wire; notes what the server's decisions read.
-void Envelope::snapshot() {
-  const auto entries = header_.entries();
-  order_.clear();
-  for (uint16_t i = 0; i < entries.size(); ++i) {
-    // Insertion sort: stable, no allocation, and sets are small.
-    size_t at = order_.size();
-    order_.push_back(i);
-    while (at > 0 && entries[i].name < entries[order_[at - 1]].name) {
-      order_[at] = order_[at - 1];
-      --at;
-    }
-    order_[at] = i;
-  }
-  lines_.clear();
-  refs_.clear();
-  has_date_ = has_cl_ = has_ct_ = has_ce_ = has_conn_ = false;
-  te_present_ = te_chunked_ = conn_is_close_ = conn_has_close_ = false;
-  std::string_view last_name;
-  for (uint16_t i : order_) {
-    const HeaderSet::Entry& e = entries[i];
-    const std::string_view name = e.name;
-    bool first = name != last_name;  // first value under its name (the sort is stable)
-    last_name = name;
-    uint8_t cls = other;
-    switch (name.size()) {
-      case 4:
-        has_date_ |= name == "Date";
-        break;
-      case 10:
-        if (name == "Connection") {
-          cls = connection;
-          has_conn_ = true;
-          if (first) {
-            conn_is_close_ = e.value == "close";
-            conn_has_close_ = has_token(e.value, "close");
-          }
-        }
-        break;
-      case 12:
-        if (name == "Content-Type") {
-          cls = content_type;
-          has_ct_ = true;
-        }
-        break;
-      case 14:
-        if (name == "Content-Length") {
-          cls = content_length;
-          has_cl_ = true;
-          int64_t v;
-          if (first && !e.value.empty() && parse_announced(e.value, v)) content_length_ = v;
-        }
-        break;
-      case 16:
-        if (first && name == "Content-Encoding") has_ce_ = !e.value.empty();
-        break;
-      case 17:
-        if (first && name == "Transfer-Encoding") {
-          cls = transfer_encoding;
-          te_present_ = !e.value.empty();
-          te_chunked_ = e.value == "chunked";
-        } else if (name == "Transfer-Encoding") {
-          cls = transfer_encoding;
-        }
-        break;
-      default:
-        break;
-    }
-    if (!is_token(name)) continue;
-    uint32_t begin = static_cast<uint32_t>(lines_.size());
-    lines_.append(name);
-    lines_.append(": ");
-    append_sanitised(lines_, e.value);
-    lines_.append("\r\n");
-    refs_.push_back(Line{begin, static_cast<uint32_t>(lines_.size()), cls});
-  }
+void Envelope::give_up_request_body() {
+  answer_.close_after = true;
+  answer_.gave_up_body = true;
+  if (answer_.status == 0) header_.set("Connection", "close");
 }
 
-void Envelope::request_too_large() {
-  close_after_ = true;
-  body_limit_hit_ = true;
-  if (status_ == 0) header_.set("Connection", "close");
-}
-
-void Envelope::write_head(std::string_view p) {
-  head_sent_ = true;
-  const bool allowed = body_allowed_for_status(status_);
-  uint8_t excluded = 0;
-  bool set_cl = false;
-  std::string_view set_conn;
-
-  if (handler_done_ && !te_present_ && allowed && !has_cl_ && (!is_head_ || !p.empty())) {
-    content_length_ = static_cast<int64_t>(p.size());
-    set_cl = true;
-  }
-  const bool has_length = content_length_ != -1;
-  // Close requested is the head parser's: every Connection field and the framing.
-  if (!at_least_11_ && !req_->close && (is_head_ || has_length || !allowed)) {
-    if (!has_conn_) set_conn = "keep-alive";
-  } else if (!at_least_11_ || req_->close) {
-    close_after_ = true;
-  }
-  if (conn_is_close_) close_after_ = true;
-  if (expecting_ && !wire_->body_done()) close_after_ = true;
-
+void Envelope::write_head(std::string_view first_block) {
+  answer_.head_sent = true;
+  const HeaderFacts& facts = snapshot_.facts();
+  HeadPlan plan = plan_head(asked_, facts,
+                            HeadMoment{answer_.status, answer_.announced, answer_.handler_done, answer_.close_after,
+                                       wire_->body_done(), first_block.size()});
   // An unread request body: drop a small one now, so that the connection can
   // carry the next request; give up on a large one.
-  bool conn_dropped = false;
-  if (req_->content_length != 0 && !close_after_ && !expecting_) {
-    bool too_big = false;
-    if (wire_->body_unread() >= kMaxPostHandlerRead) {
-      too_big = true;
-    } else if (!wire_->body_done()) {
-      Discarded d = wire_->discard_body(kMaxPostHandlerRead + 1);
-      if (d.end == Discarded::End::limit) too_big = true;
-      if (d.end == Discarded::End::error) close_after_ = true;
-    }
-    if (too_big) {
-      request_too_large();
-      excluded |= connection;
-      conn_dropped = true;
-      set_conn = "close";
-    }
-  }
+  settle_connection(plan, asked_, facts, drops_body(plan, asked_) ? drop_unread_body() : BodyDrop::none);
+  answer_.announced = plan.length;
+  answer_.chunked = plan.chunked;
+  answer_.close_after = plan.close;
+  render_head(plan, first_block);
+}
 
-  std::string_view set_ct;
-  if (allowed) {
-    if (!has_ce_ && !has_ct_ && !te_present_ && !p.empty()) set_ct = sniff_content_type(p.substr(0, kSniffLen));
-  } else if (status_ == 304) {
-    excluded |= content_type | content_length | transfer_encoding;
-  } else {
-    excluded |= content_length | transfer_encoding;
+BodyDrop Envelope::drop_unread_body() {
+  bool too_big = false;
+  if (wire_->body_unread() >= kDroppedBodyLimit) {
+    too_big = true;
+  } else if (!wire_->body_done()) {
+    Discarded d = wire_->discard_body(kDroppedBodyLimit + 1);
+    if (d.end == Discarded::End::error) return BodyDrop::failed;
+    too_big = d.end == Discarded::End::limit;
   }
+  if (!too_big) return BodyDrop::none;
+  give_up_request_body();
+  return BodyDrop::given_up;
+}
 
-  if (is_head_ || !allowed || has_length) {
-    excluded |= transfer_encoding;
-  } else if (at_least_11_) {
-    chunked_ = true;
-    if (te_chunked_) excluded |= transfer_encoding;  // the server writes its own
-  } else {
-    close_after_ = true;
-    excluded |= transfer_encoding;
-  }
-  if (chunked_) excluded |= content_length;  // a length that could not be read
-  if (close_after_ && (conn_dropped || !conn_has_close_)) {
-    excluded |= connection;
-    if (at_least_11_) set_conn = "close";
-  }
-
+void Envelope::render_head(const HeadPlan& plan, std::string_view first_block) {
+  auto field = [this](std::string_view name, std::string_view value) {
+    head_.append(name);
+    head_.append(": ");
+    head_.append(value);
+    head_.append("\r\n");
+  };
+  const int status = answer_.status;
   head_.clear();
-  head_.append(at_least_11_ ? "HTTP/1.1 " : "HTTP/1.0 ");
-  append_number(head_, status_);
+  head_.append(asked_.at_least_11 ? "HTTP/1.1 " : "HTTP/1.0 ");
+  append_number(head_, status);
   head_.push_back(' ');
-  if (std::string_view reason = reason_phrase(status_); !reason.empty()) {
+  if (std::string_view reason = reason_phrase(status); !reason.empty()) {
     head_.append(reason);
   } else {
     head_.append("status code ");
-    append_number(head_, status_);
+    append_number(head_, status);
   }
   head_.append("\r\n");
-  for (const Line& l : refs_)
-    if ((l.cls & excluded) == 0) head_.append(lines_, l.begin, l.end - l.begin);
-  if (!has_date_) {
-    head_.append("Date: ");
-    head_.append(wire_->date());
-    head_.append("\r\n");
-  }
-  if (set_cl) {
+  snapshot_.append_lines(head_, plan.left_out);
+  if (!snapshot_.facts().date) field("Date", wire_->date());
+  if (plan.write_length) {
     head_.append("Content-Length: ");
-    append_number(head_, content_length_);
+    append_number(head_, plan.length);
     head_.append("\r\n");
   }
-  if (!set_ct.empty()) {
-    head_.append("Content-Type: ");
-    head_.append(set_ct);
-    head_.append("\r\n");
+  if (plan.sniff) {
+    if (std::string_view type = sniff_content_type(first_block.substr(0, kSniffLen)); !type.empty())
+      field("Content-Type", type);
   }
-  if (!set_conn.empty()) {
-    head_.append("Connection: ");
-    head_.append(set_conn);
-    head_.append("\r\n");
-  }
-  if (chunked_) head_.append("Transfer-Encoding: chunked\r\n");
+  if (!plan.connection.empty()) field("Connection", plan.connection);
+  if (plan.chunked) field("Transfer-Encoding", "chunked");
   head_.append("\r\n");
   wire_->append(head_);
 }
 
 bool Envelope::body_write(std::string_view p) {
-  if (!head_sent_) write_head(p);
-  if (is_head_) return wire_->write_error() ? false : true;
-  if (chunked_) {
+  if (!answer_.head_sent) write_head(p);
+  if (asked_.head) return !wire_->write_error();
+  if (answer_.chunked) {
     char line[20];
     auto [end, ec] = std::to_chars(line, line + sizeof line - 2, p.size(), 16);
     (void)ec;
@@ -315,20 +160,21 @@ WriteResult Envelope::buffered_write(std::string_view p) {
 }
 
 WriteResult Envelope::write(std::string_view bytes) {
-  if (status_ == 0) write_header(200);
+  if (answer_.status == 0) write_header(200);
   if (bytes.empty()) return {};
-  if (!body_allowed_for_status(status_)) return WriteResult{0, Error(std::string(kErrBodyNotAllowed))};
-  written_ += static_cast<int64_t>(bytes.size());
-  if (content_length_ != -1 && written_ > content_length_) return WriteResult{0, Error(std::string(kErrContentLength))};
+  if (!body_allowed_for_status(answer_.status)) return WriteResult{0, Error(std::string(kErrBodyNotAllowed))};
+  answer_.written += static_cast<int64_t>(bytes.size());
+  if (answer_.announced != -1 && answer_.written > answer_.announced)
+    return WriteResult{0, Error(std::string(kErrContentLength))};
   return buffered_write(bytes);
 }
 
 WriteResult Envelope::write_file(int fd, int64_t offset, int64_t len) {
-  if (status_ == 0) write_header(200);
+  if (answer_.status == 0) write_header(200);
   if (len <= 0) return {};
-  if (!body_allowed_for_status(status_)) return WriteResult{0, Error(std::string(kErrBodyNotAllowed))};
-  if (content_length_ != -1 && written_ + len > content_length_) {
-    written_ += len;
+  if (!body_allowed_for_status(answer_.status)) return WriteResult{0, Error(std::string(kErrBodyNotAllowed))};
+  if (answer_.announced != -1 && answer_.written + len > answer_.announced) {
+    answer_.written += len;
     return WriteResult{0, Error(std::string(kErrContentLength))};
   }
   size_t total = 0;
@@ -343,7 +189,7 @@ WriteResult Envelope::write_file(int fd, int64_t offset, int64_t len) {
     ssize_t r = ::pread(fd, body_ + body_len_, want, offset);
     if (r <= 0) return short_read(r);
     body_len_ += static_cast<size_t>(r);
-    written_ += r;
+    answer_.written += r;
     total += static_cast<size_t>(r);
     offset += r;
     len -= r;
@@ -351,20 +197,20 @@ WriteResult Envelope::write_file(int fd, int64_t offset, int64_t len) {
   }
   if (len == 0) return WriteResult{total, {}};
   if (!flush_body_buffer()) return failed(total);
-  if (!chunked_ && !is_head_) {
+  if (!answer_.chunked && !asked_.head) {
     if (!wire_->flush()) return failed(total);
     WriteResult r = wire_->send_file(fd, offset, len);
-    written_ += static_cast<int64_t>(r.n);
+    answer_.written += static_cast<int64_t>(r.n);
     r.n += total;
     return r;
   }
   // Chunked or dropped: through the buffer in pieces.
-  char piece[16 * 1024];
+  char piece[kFilePiece];
   while (len > 0) {
     size_t want = static_cast<size_t>(std::min<int64_t>(len, static_cast<int64_t>(sizeof piece)));
     ssize_t r = ::pread(fd, piece, want, offset);
     if (r <= 0) return short_read(r);
-    written_ += r;
+    answer_.written += r;
     WriteResult w = buffered_write(std::string_view(piece, static_cast<size_t>(r)));
     total += w.n;
     if (w.err) return WriteResult{total, w.err};
@@ -375,21 +221,22 @@ WriteResult Envelope::write_file(int fd, int64_t offset, int64_t len) {
 }
 
 void Envelope::finish() {
-  handler_done_ = true;
-  if (status_ == 0) write_header(200);
+  answer_.handler_done = true;
+  if (answer_.status == 0) write_header(200);
   flush_body_buffer();
-  if (!head_sent_) write_head({});
-  if (chunked_) wire_->append("0\r\n\r\n");
+  if (!answer_.head_sent) write_head({});
+  if (answer_.chunked) wire_->append("0\r\n\r\n");
   wire_->flush();
   wire_->close_body();
 }
 
-bool Envelope::reusable(bool body_closed_early) const {
-  if (close_after_) return false;
-  if (!is_head_ && content_length_ != -1 && body_allowed_for_status(status_) && content_length_ != written_)
+bool Envelope::reusable(bool body_given_up) const {
+  if (answer_.close_after) return false;
+  if (!asked_.head && answer_.announced != -1 && body_allowed_for_status(answer_.status) &&
+      answer_.announced != answer_.written)
     return false;
   if (wire_->write_error()) return false;
-  return !body_closed_early;
+  return !body_given_up;
 }
 
 }  // namespace sorvel::http::detail

@@ -12,13 +12,6 @@ const std::string_view* RequestHeaders::get(std::string_view name) const {
   return nullptr;
 }
 
-std::vector<std::string_view> RequestHeaders::values(std::string_view name) const {
-  std::vector<std::string_view> out;
-  for (const Field& f : fields_)
-    if (f.name == name) out.push_back(f.value);
-  return out;
-}
-
 namespace {
 // Canonical form without allocating for names of ordinary length.
 template <typename F>
@@ -27,15 +20,10 @@ auto with_canonical(std::string_view name, F&& f) {
   char buf[128];
   if (name.size() <= sizeof buf) {
     // Only token names get here: letters change case, nothing else.
-    bool upper = true;
-    for (size_t i = 0; i < name.size(); ++i) {
-      char c = name[i];
-      if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      buf[i] = c;
-      upper = c == '-';
-    }
-    return f(std::string_view(buf, name.size()));
+    std::span<char> copy(buf, name.size());
+    std::copy(name.begin(), name.end(), copy.begin());
+    canonicalise_header_name(copy);
+    return f(std::string_view(copy.data(), copy.size()));
   }
   std::string c = canonical_header_name(name);
   return f(std::string_view(c));

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "peer_address.h"
+
 namespace sorvel::http::detail {
 
 namespace {
@@ -111,18 +113,9 @@ Error open_listener(std::string_view address, Listening& out) {
   sockaddr_storage bound{};
   socklen_t blen = sizeof bound;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &blen);
-  char ip[INET6_ADDRSTRLEN] = "";
-  if (bound.ss_family == AF_INET6) {
-    auto& a = reinterpret_cast<sockaddr_in6&>(bound);
-    inet_ntop(AF_INET6, &a.sin6_addr, ip, sizeof ip);
-    out.port = ntohs(a.sin6_port);
-    out.local = "[" + std::string(ip) + "]:" + std::to_string(out.port);
-  } else {
-    auto& a = reinterpret_cast<sockaddr_in&>(bound);
-    inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip);
-    out.port = ntohs(a.sin_port);
-    out.local = std::string(ip) + ":" + std::to_string(out.port);
-  }
+  out.port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(bound).sin6_port
+                                               : reinterpret_cast<sockaddr_in&>(bound).sin_port);
+  out.local = AddressText(bound, MappedV4::as_ipv6).view();
   out.fd = fd;
   return {};
 }

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
+#include <new>
 
 #include "connection.h"
 
@@ -16,7 +16,6 @@ namespace {
 
 constexpr int64_t kLingerMs = 500;
 constexpr int kMaxEvents = 256;
-constexpr size_t kPooledWork = 64;
 
 int64_t now_ms() {
   timespec ts;
@@ -26,14 +25,18 @@ int64_t now_ms() {
 
 }  // namespace
 
-Loop::Loop(Handler& handler) : handler_(handler) {
+Loop::Loop(Handler& handler) : handler_(handler) {}
+
+Error Loop::open() {
   epfd_ = ::epoll_create1(EPOLL_CLOEXEC);
+  if (epfd_ < 0) return Error::syscall("epoll_create1", errno);
   wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (epfd_ < 0 || wake_ < 0) throw std::system_error(errno, std::generic_category(), "epoll");
+  if (wake_ < 0) return Error::syscall("eventfd", errno);
   epoll_event ev{};
   ev.events = EPOLLIN;
   ev.data.ptr = nullptr;
-  ::epoll_ctl(epfd_, EPOLL_CTL_ADD, wake_, &ev);
+  if (::epoll_ctl(epfd_, EPOLL_CTL_ADD, wake_, &ev) != 0) return Error::syscall("epoll_ctl", errno);
+  return {};
 }
 
 Loop::~Loop() {
@@ -42,8 +45,8 @@ Loop::~Loop() {
     detach(c);
     std::unique_ptr<Connection> gone(c);
   }
-  ::close(wake_);
-  ::close(epfd_);
+  if (wake_ >= 0) ::close(wake_);
+  if (epfd_ >= 0) ::close(epfd_);
 }
 
 bool Loop::adopt(std::unique_ptr<Connection> conn) {
@@ -112,15 +115,21 @@ void Loop::run() {
   }
 }
 
-std::unique_ptr<Work> Loop::take_work() {
-  if (free_.empty()) return std::make_unique<Work>();
-  std::unique_ptr<Work> w = std::move(free_.back());
+std::unique_ptr<WorkingSet> Loop::borrow_working_set() {
+  if (free_.empty()) {
+    try {
+      return std::make_unique<WorkingSet>();
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  std::unique_ptr<WorkingSet> w = std::move(free_.back());
   free_.pop_back();
   return w;
 }
 
-void Loop::give_work(std::unique_ptr<Work> w) {
-  if (free_.size() >= kPooledWork) return;
+void Loop::return_working_set(std::unique_ptr<WorkingSet> w) {
+  if (free_.size() >= kPooledWorkingSets) return;
   w->recycle();
   free_.push_back(std::move(w));
 }

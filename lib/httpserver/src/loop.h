@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "sorvel/base/clock.h"
+#include "sorvel/base/error.h"
 #include "sorvel/http/handler.h"
-#include "work.h"
+#include "working_set.h"
 
 namespace sorvel::http::detail {
 
@@ -21,6 +22,9 @@ class Loop {
  public:
   explicit Loop(Handler& handler);
   ~Loop();
+  // Sets up the epoll set and its wake-up event, before run(); the system
+  // call's error when the process or the system has no descriptor to spare.
+  Error open();
   Loop(const Loop&) = delete;
   Loop& operator=(const Loop&) = delete;
 
@@ -32,8 +36,10 @@ class Loop {
   bool adopt(std::unique_ptr<Connection> conn);
 
   Handler& handler() { return handler_; }
-  std::unique_ptr<Work> take_work();
-  void give_work(std::unique_ptr<Work> w);
+  // A pooled working set, else a new one; nullptr when the system has no
+  // memory or mapping to spare for it.
+  std::unique_ptr<WorkingSet> borrow_working_set();
+  void return_working_set(std::unique_ptr<WorkingSet> w);
   std::string_view date();
   // The connection's sending side is shut; it is closed 500 ms from now.
   void linger(Connection* c);
@@ -51,7 +57,7 @@ class Loop {
   int epfd_ = -1;
   int wake_ = -1;
   bool stopping_ = false;
-  std::vector<std::unique_ptr<Work>> free_;
+  std::vector<std::unique_ptr<WorkingSet>> free_;
   struct Lingering {
     int64_t deadline_ms;
     Connection* conn;

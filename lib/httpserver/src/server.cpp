@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "accept_errors.h"
 #include "connection.h"
 #include "listener.h"
 #include "loop.h"
@@ -27,21 +29,6 @@ int affinity_cpus() {
   return n > 0 ? n : 1;
 }
 
-bool temporary_accept_error(int e) {
-  switch (e) {
-    case EINTR:
-    case EMFILE:
-    case ENFILE:
-    case EAGAIN:
-    case ETIMEDOUT:
-    case ECONNABORTED:
-    case ECONNRESET:
-      return true;
-    default:
-      return false;
-  }
-}
-
 constexpr int kFirstDelayMs = 5;
 constexpr int kMaxDelayMs = 1000;
 
@@ -57,10 +44,27 @@ struct Server::Impl {
 
   Impl(Handler& h, int w) : handler(h), worker_count(w > 0 ? w : affinity_cpus()) {}
 
-  void start_workers() {
-    if (!loops.empty()) return;
-    for (int i = 0; i < worker_count; ++i) loops.push_back(std::make_unique<detail::Loop>(handler));
-    for (auto& l : loops) threads.emplace_back([loop = l.get()] { loop->run(); });
+  // The worker loops and their threads; on a failure (no descriptor or no
+  // thread to spare) none is left running and the error names the call.
+  Error start_workers() {
+    if (!loops.empty()) return {};
+    for (int i = 0; i < worker_count; ++i) {
+      auto loop = std::make_unique<detail::Loop>(handler);
+      if (Error err = loop->open()) {
+        loops.clear();
+        return err;
+      }
+      loops.push_back(std::move(loop));
+    }
+    for (auto& l : loops) {
+      try {
+        threads.emplace_back([loop = l.get()] { loop->run(); });
+      } catch (const std::system_error& e) {
+        stop_workers();
+        return Error::syscall("pthread_create", e.code().value());
+      }
+    }
+    return {};
   }
 
   void stop_workers() {
@@ -89,7 +93,12 @@ uint16_t Server::port() const { return impl_->listening.port; }
 
 Error Server::serve() {
   Impl& s = *impl_;
-  s.start_workers();
+  if (Error err = s.start_workers()) {
+    // Serving cannot begin: like a failed accept, the listening socket goes.
+    ::close(s.listening.fd);
+    s.listening.fd = -1;
+    return Error::net("serve", "tcp", s.listening.local, std::move(err));
+  }
   size_t next = 0;
   int delay_ms = 0;
   for (;;) {
@@ -107,7 +116,7 @@ Error Server::serve() {
     int err = errno;
     if (s.stopping.load()) return Error("http: Server closed");
     Error e = Error::net("accept", "tcp", s.listening.local, Error::syscall("accept4", err));
-    if (!temporary_accept_error(err)) {
+    if (!detail::temporary_accept_error(err)) {
       ::close(s.listening.fd);
       s.listening.fd = -1;
       return e;

@@ -2,29 +2,20 @@
 
 #include <array>
 
+#include "sorvel/base/ascii.h"
+#include "sorvel/base/hex.h"
 #include "sorvel/base/path_escape.h"
 
 namespace sorvel::http {
 
 namespace {
 
-constexpr int unhex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-constexpr bool is_alnum(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 struct Classes {
   std::array<bool, 256> host_plain{};  // may appear literally in a host
   std::array<bool, 256> userinfo{};
   constexpr Classes() {
     for (int c = 0; c < 256; ++c) {
-      bool an = is_alnum(static_cast<unsigned char>(c));
+      bool an = is_ascii_letter(static_cast<char>(c)) || is_ascii_digit(static_cast<char>(c));
       host_plain[c] = userinfo[c] = an;
     }
     for (unsigned char c : std::string_view("-_.~!$&'()*+,;=:[]<>\"")) host_plain[c] = true;
@@ -53,8 +44,8 @@ bool unescape_path(std::string_view s, std::string& buf, std::string_view& out) 
       buf.push_back(s[i]);
       continue;
     }
-    if (i + 2 >= s.size() || unhex(s[i + 1]) < 0 || unhex(s[i + 2]) < 0) return false;
-    buf.push_back(static_cast<char>(unhex(s[i + 1]) << 4 | unhex(s[i + 2])));
+    if (i + 2 >= s.size() || hex_value(s[i + 1]) < 0 || hex_value(s[i + 2]) < 0) return false;
+    buf.push_back(static_cast<char>(hex_value(s[i + 1]) << 4 | hex_value(s[i + 2])));
     i += 2;
   }
   out = buf;
@@ -67,10 +58,10 @@ bool unescape_host(std::string_view s, bool zone, std::string& buf) {
   for (size_t i = 0; i < s.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c == '%') {
-      if (i + 2 >= s.size() || unhex(s[i + 1]) < 0 || unhex(s[i + 2]) < 0) return false;
-      unsigned char v = static_cast<unsigned char>(unhex(s[i + 1]) << 4 | unhex(s[i + 2]));
+      if (i + 2 >= s.size() || hex_value(s[i + 1]) < 0 || hex_value(s[i + 2]) < 0) return false;
+      unsigned char v = static_cast<unsigned char>(hex_value(s[i + 1]) << 4 | hex_value(s[i + 2]));
       bool pct25 = s.substr(i, 3) == "%25";
-      if (!zone && unhex(s[i + 1]) < 8 && !pct25) return false;
+      if (!zone && hex_value(s[i + 1]) < 8 && !pct25) return false;
       if (zone && !pct25 && v != ' ' && v < 0x80 && !kClasses.host_plain[v]) return false;
       buf.push_back(static_cast<char>(v));
       i += 2;
@@ -86,7 +77,7 @@ bool valid_optional_port(std::string_view p) {
   if (p.empty()) return true;
   if (p[0] != ':') return false;
   for (char c : p.substr(1))
-    if (c < '0' || c > '9') return false;
+    if (!is_ascii_digit(c)) return false;
   return true;
 }
 
@@ -111,7 +102,7 @@ bool valid_userinfo(std::string_view s) {
   for (size_t i = 0; i < s.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (!kClasses.userinfo[c]) return false;
-    if (c == '%' && (i + 2 >= s.size() || unhex(s[i + 1]) < 0 || unhex(s[i + 2]) < 0)) return false;
+    if (c == '%' && (i + 2 >= s.size() || hex_value(s[i + 1]) < 0 || hex_value(s[i + 2]) < 0)) return false;
   }
   return true;
 }
@@ -129,8 +120,8 @@ bool parse_authority(std::string_view authority, std::string& buf, std::string_v
 int scheme_length(std::string_view s) {
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) continue;
-    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') {
+    if (is_ascii_letter(c)) continue;
+    if (is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
       if (i == 0) return 0;
       continue;
     }
@@ -143,7 +134,6 @@ int scheme_length(std::string_view s) {
 }  // namespace
 
 bool is_standard_path_encoding(std::string_view raw) {
-  static constexpr char kUpper[] = "0123456789ABCDEF";
   for (size_t i = 0; i < raw.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(raw[i]);
     if (c != '%') {
@@ -151,11 +141,11 @@ bool is_standard_path_encoding(std::string_view raw) {
       continue;
     }
     if (i + 2 >= raw.size()) return false;
-    int hi = unhex(raw[i + 1]), lo = unhex(raw[i + 2]);
+    int hi = hex_value(raw[i + 1]), lo = hex_value(raw[i + 2]);
     if (hi < 0 || lo < 0) return false;
     unsigned char v = static_cast<unsigned char>(hi << 4 | lo);
     if (is_path_plain(v)) return false;  // would be written plainly
-    if (raw[i + 1] != kUpper[hi] || raw[i + 2] != kUpper[lo]) return false;
+    if (raw[i + 1] != kUpperHexDigits[hi] || raw[i + 2] != kUpperHexDigits[lo]) return false;
     i += 2;
   }
   return true;
@@ -200,8 +190,7 @@ bool parse_target(std::string_view target, bool authority_form, TargetScratch& s
   }
   if (!scheme.empty() && !authority_form) {
     scratch.scheme.assign(scheme);
-    for (char& c : scratch.scheme)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    lower_in_place(scratch.scheme);
     out.scheme = scratch.scheme;
   }
   if (!authority_form && !rest.empty() && !rest.starts_with('/')) return true;  // opaque

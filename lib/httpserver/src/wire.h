@@ -10,9 +10,6 @@
 
 namespace sorvel::http::detail {
 
-// Request bodies above this many unread bytes are not read to keep a connection.
-inline constexpr int64_t kMaxPostHandlerRead = 256 << 10;
-
 struct Discarded {
   enum class End : uint8_t { eof, limit, error };
   int64_t n = 0;

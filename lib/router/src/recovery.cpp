@@ -13,6 +13,7 @@
 #include "sorvel/base/failure.h"
 #include "sorvel/base/mode.h"
 #include "sorvel/base/stacktrace.h"
+#include "sorvel/http/teardown.h"
 #include "sorvel/router/request_dump.h"
 
 namespace sorvel::router {
@@ -99,6 +100,7 @@ HandlerFunc make_recovery() {
     try {
       c.next();
     } catch (...) {
+      if (http::handling_task_teardown()) throw;  // the connection's task ends; nothing to answer
       recover(c, *writer);
     }
   };

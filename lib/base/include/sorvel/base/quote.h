@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "sorvel/base/hex.h"
+
 namespace sorvel {
 
 // Decodes the UTF-8 sequence at the start of s (s not empty). Returns the code
@@ -30,9 +32,8 @@ bool can_backquote(std::string_view s);
 // Sink needs append(std::string_view) and push_back(char).
 template <class Sink>
 void append_quoted_body(Sink& out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
   auto hex = [&](uint32_t v, int digits) {
-    for (int i = digits - 1; i >= 0; --i) out.push_back(kHex[(v >> (4 * i)) & 0xF]);
+    for (int i = digits - 1; i >= 0; --i) out.push_back(kLowerHexDigits[(v >> (4 * i)) & 0xF]);
   };
   auto plain = [](unsigned char b) { return b >= 0x20 && b < 0x7F && b != '"' && b != '\\'; };
   while (!s.empty()) {

@@ -1,30 +1,15 @@
 // The file server's small answers: the plain error page, the error answer
 // (which first drops the caching and content headers), the local redirect
-// and the not-modified answer; and the request as the file server reads it.
+// and the not-modified answer.
 #pragma once
 
 #include <string_view>
 
+#include "sorvel/fileserver/file_request.h"
 #include "sorvel/fileserver/folder.h"
-#include "sorvel/http/headers.h"
 #include "sorvel/http/response.h"
 
 namespace sorvel::fileserver {
-
-// What the file server reads of a request; path is the decoded path with
-// the URL prefix removed, raw_path the path as written with the prefix
-// removed ("" when the request's path is written in the standard encoding).
-struct FileRequest {
-  std::string_view method;
-  std::string_view path;
-  std::string_view raw_query;
-  const http::RequestHeaders* header = nullptr;
-  // A handle the caller already opened in the same folder, or nullptr. The
-  // file server takes it over when it names the path the server would open,
-  // instead of opening that path a second time.
-  Opened* opened = nullptr;
-  std::string_view raw_path = {};
-};
 
 // text/plain answer with the text and a line feed.
 void plain_error_page(http::Response& w, std::string_view text, int code);

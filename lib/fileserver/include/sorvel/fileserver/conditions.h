@@ -10,7 +10,9 @@
 
 namespace sorvel::fileserver {
 
-enum class Cond { none, yes, no };
+// What a conditional header says of the file: no such header (or one that
+// cannot be read), the condition holds, or it fails.
+enum class Condition { absent, holds, fails };
 
 // Outcome of walking a list of entity tags.
 enum class TagWalk { empty, star, malformed };
@@ -19,7 +21,7 @@ TagWalk walk_entity_tags(std::string_view value);
 bool reads_as_entity_tag(std::string_view value);
 
 // If-Modified-Since alone (also used for folders).
-Cond check_if_modified_since(const http::RequestHeaders& h, ModTime m);
+Condition check_if_modified_since(const http::RequestHeaders& h, ModTime m);
 
 enum class Verdict {
   proceed,              // serve the content, with `range`

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "sorvel/fileserver/answers.h"
+#include "sorvel/fileserver/file_request.h"
 #include "sorvel/fileserver/folder.h"
 #include "sorvel/fileserver/mod_time.h"
 #include "sorvel/http/response.h"

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "sorvel/fileserver/answers.h"
+#include "sorvel/fileserver/file_request.h"
 #include "sorvel/http/response.h"
 
 namespace sorvel::fileserver {

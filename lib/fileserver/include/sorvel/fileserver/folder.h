@@ -39,15 +39,17 @@ struct Opened {
   explicit operator bool() const { return file.valid(); }
 };
 
-struct Examined {
+// What examining an open handle found.
+struct FileInfo {
   std::string name;  // base name of the opened path
   int64_t size = 0;
   ModTime mtime;
   bool is_folder = false;
 };
 
+// FileInfo, or why the handle could not be examined.
 struct Examination {
-  Examined info;
+  FileInfo info;
   Failure failure = Failure::none;
 };
 

@@ -40,8 +40,9 @@ bool ranges_exceed(std::span<const ByteRange> ranges, int64_t n);
 
 // "bytes <first>-<last>/<n>".
 std::string content_range(ByteRange r, int64_t n);
-
-// A decimal integer with an optional sign that fits in 64 bits, all of s.
-bool parse_int64(std::string_view s, int64_t& out);
+// The same, appended to out.
+void append_content_range(std::string& out, ByteRange r, int64_t n);
+// Its length.
+size_t content_range_length(ByteRange r, int64_t n);
 
 }  // namespace sorvel::fileserver

@@ -20,9 +20,6 @@ struct ChunkStep {
 
 class ChunkedDecoder {
  public:
-  // Longest chunk-size line and trailer section accepted, CRLFs included.
-  static constexpr size_t kMaxLine = 4096;
-
   void reset() { *this = ChunkedDecoder{}; }
   // Takes bytes from the start of in: framing up to the next data byte, the
   // end of the body or the end of in, or a run of at most max_data data

@@ -1,16 +1,16 @@
-// Reading a request head: a resumable, pure parser over the bytes received so
-// far. It checks the request line, the target, the header fields, the body
-// framing, the version and the Host rules, in that order, and fills the
-// request with views into the head's bytes (which it may rewrite in place:
-// canonical names, joined continuation lines) and into the parser's own
-// storage for decoded parts; they hold until the parser is reset.
+// Reading a request head: a resumable, pure tokeniser over the bytes received
+// so far. It checks the request line, the target and the header lines, in
+// that order, and fills the request with views into the head's bytes (which
+// it may rewrite in place: canonical names, joined continuation lines) and
+// into the parser's own storage for decoded parts; they hold until the
+// parser is reset. What the head means is interpret_head's (head_rules.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-#include "sorvel/http/canned.h"
+#include "sorvel/http/head_error.h"
 #include "sorvel/http/request.h"
 #include "sorvel/http/target.h"
 
@@ -18,13 +18,10 @@ namespace sorvel::http {
 
 enum class HeadStatus : uint8_t {
   need_more,  // the head is not complete yet
-  done,       // accepted: the request is filled in
-  failed,     // refused: error() names the reply
+  done,       // complete: the request is filled in, for interpret_head
+  failed,     // refused: fault() says why
   closed,     // the peer closed before the head's first byte
 };
-
-// How the request's body is framed.
-enum class BodyKind : uint8_t { none, length, chunked };
 
 // Empties the request for the next head, keeping the room of its lists.
 void clear_request(Request& req);
@@ -36,19 +33,17 @@ class HeadParser {
   // buf holds every byte received since the head began (the same storage on
   // every call, possibly grown at its end); eof: nothing more will come.
   HeadStatus feed(std::span<char> buf, bool eof, Request& req);
-  HeadError error() const { return error_; }
+  HeadFault fault() const { return fault_; }
   // Bytes the head took (skipped CR/LF included), once done.
   size_t length() const { return pos_; }
-  BodyKind body_kind() const { return body_; }
 
  private:
-  HeadStatus fail(HeadError e) {
-    error_ = e;
+  HeadStatus fail(HeadFault f) {
+    fault_ = f;
     return HeadStatus::failed;
   }
-  bool request_line(std::span<char> buf, size_t end, Request& req);
-  bool close_field(std::span<char> buf, Request& req);
-  HeadStatus finish(Request& req);
+  HeadFault request_line(std::span<char> buf, size_t end, Request& req);
+  HeadFault close_field(std::span<char> buf, Request& req);
 
   size_t pos_ = 0;   // first byte not yet taken
   size_t scan_ = 0;  // where the search for the next line feed resumes
@@ -58,8 +53,7 @@ class HeadParser {
   // The field whose line is complete but may still be continued.
   bool open_field_ = false;
   size_t field_begin_ = 0, field_end_ = 0;
-  HeadError error_ = HeadError::none;
-  BodyKind body_ = BodyKind::none;
+  HeadFault fault_ = HeadFault::none;
   TargetScratch scratch_;
 };
 

@@ -24,7 +24,6 @@ class RequestHeaders {
   // First value under the name (compared byte for byte, so pass the
   // canonical form), or nullptr.
   const std::string_view* get(std::string_view name) const;
-  std::vector<std::string_view> values(std::string_view name) const;
   bool has(std::string_view name) const { return get(name) != nullptr; }
   std::vector<Field>& fields() { return fields_; }
   const std::vector<Field>& fields() const { return fields_; }

@@ -22,6 +22,8 @@ struct Request {
   std::string_view proto;      // version text as received, e.g. "HTTP/1.1"
   int major = 1;
   int minor = 1;
+  // HTTP/1.1 rules apply: version 1.1 or later (the "PRI" preface's 2.0 included).
+  bool at_least_11() const { return major > 1 || (major == 1 && minor >= 1); }
   RequestHeaders header;                            // canonical names; no "Host", no "Transfer-Encoding"
   std::string_view host;                            // url_host, else the Host value, else ""
   std::vector<std::string_view> transfer_encoding;  // codings as received (for the request dump)

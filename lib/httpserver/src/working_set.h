@@ -1,6 +1,7 @@
 // What a connection borrows from its loop while it works on a request and
 // gives back when it waits idle for the next one: the fiber stack, the input
-// and output buffers, the request, the head parser and the response.
+// and output buffers, the request, the head parser, the response and the
+// request body's state.
 #pragma once
 
 #include <cstddef>
@@ -9,27 +10,15 @@
 
 #include "buffers.h"
 #include "envelope.h"
-#include "sorvel/http/chunked.h"
+#include "request_body.h"
+#include "server_limits.h"
 #include "sorvel/http/head_parser.h"
 #include "sorvel/http/request.h"
 
 namespace sorvel::http::detail {
 
-#if defined(SORVEL_SANITIZE)
-inline constexpr size_t kStackSize = 1024 * 1024;
-#else
-inline constexpr size_t kStackSize = 256 * 1024;
-#endif
-inline constexpr size_t kGuardSize = 4096;
-inline constexpr size_t kOutputBuffer = 4096;
-
-inline constexpr size_t kFieldsReserved = 32;
-// A pooled set keeps room for this many header fields; a head with more
-// gives the extra room back when its set returns to the pool.
-inline constexpr size_t kFieldsKept = 256;
-
-struct Work {
-  Work() : stack(kStackSize + kGuardSize, kGuardSize) { fresh_lists(); }
+struct WorkingSet {
+  WorkingSet() : stack(kStackSize + kGuardSize, kGuardSize) { fresh_lists(); }
   // Before the set goes back to the pool: nothing of the last request stays
   // behind, and what one long head grew is handed back.
   void recycle() {
@@ -46,7 +35,7 @@ struct Work {
   Request req;
   HeadParser parser;
   Envelope env;
-  ChunkedDecoder chunks;
+  RequestBody body;
 
  private:
   void fresh_lists() {

@@ -1,0 +1,120 @@
+#include "header_snapshot.h"
+
+#include "sorvel/base/byte_classes.h"
+#include "sorvel/base/number.h"
+#include "sorvel/http/tokens.h"
+
+namespace sorvel::http::detail {
+
+namespace {
+
+// A handler's Content-Length: a decimal number of 0 or more, a sign allowed.
+bool parse_announced(std::string_view s, int64_t& out) {
+  int64_t v = 0;
+  if (!parse_int64(s, v) || v < 0) return false;
+  out = v;
+  return true;
+}
+
+// The value as it goes on the wire: blanks and line ends at both ends
+// dropped, each CR and LF inside it a blank.
+void append_sanitised(std::string& out, std::string_view v) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!v.empty() && space(v.front())) v.remove_prefix(1);
+  while (!v.empty() && space(v.back())) v.remove_suffix(1);
+  size_t at = out.size();
+  out.append(v);
+  if (v.find_first_of("\r\n") == std::string_view::npos) return;
+  for (size_t i = at; i < out.size(); ++i)
+    if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
+}
+
+}  // namespace
+
+HeaderSnapshot::HeaderSnapshot() {
+  lines_.reserve(1024);
+  refs_.reserve(16);
+  order_.reserve(16);
+}
+
+void HeaderSnapshot::take(const HeaderSet& set) {
+  const auto entries = set.entries();
+  order_.clear();
+  for (uint16_t i = 0; i < entries.size(); ++i) {
+    // Insertion sort: stable, no allocation, and sets are small.
+    size_t at = order_.size();
+    order_.push_back(i);
+    while (at > 0 && entries[i].name < entries[order_[at - 1]].name) {
+      order_[at] = order_[at - 1];
+      --at;
+    }
+    order_[at] = i;
+  }
+  lines_.clear();
+  refs_.clear();
+  facts_ = HeaderFacts{};
+  std::string_view last_name;
+  for (uint16_t i : order_) {
+    const HeaderSet::Entry& e = entries[i];
+    const std::string_view name = e.name;
+    bool first = name != last_name;  // first value under its name (the sort is stable)
+    last_name = name;
+    uint8_t field = 0;
+    switch (name.size()) {
+      case 4:
+        facts_.date |= name == "Date";
+        break;
+      case 10:
+        if (name == "Connection") {
+          field = kConnectionField;
+          facts_.connection = true;
+          if (first) {
+            facts_.connection_is_close = e.value == "close";
+            facts_.connection_has_close = has_token(e.value, "close");
+          }
+        }
+        break;
+      case 12:
+        if (name == "Content-Type") {
+          field = kContentTypeField;
+          facts_.content_type = true;
+        }
+        break;
+      case 14:
+        if (name == "Content-Length") {
+          field = kContentLengthField;
+          facts_.content_length = true;
+          if (first) parse_announced(e.value, facts_.length);
+        }
+        break;
+      case 16:
+        if (first && name == "Content-Encoding") facts_.content_encoding = !e.value.empty();
+        break;
+      case 17:
+        if (name == "Transfer-Encoding") {
+          field = kTransferEncodingField;
+          if (first) {
+            facts_.transfer_encoding = !e.value.empty();
+            facts_.transfer_chunked = e.value == "chunked";
+          }
+        }
+        break;
+      default:
+        break;
+    }
+    if (!is_token(name)) continue;
+    uint32_t begin = static_cast<uint32_t>(lines_.size());
+    lines_.append(name);
+    lines_.append(": ");
+    append_sanitised(lines_, e.value);
+    lines_.append("\r\n");
+    refs_.push_back(Line{begin, static_cast<uint32_t>(lines_.size()), field});
+  }
+}
+
+void HeaderSnapshot::append_lines(std::string& out, uint8_t left_out) const {
+  for (const Line& l : refs_)
+    if ((l.field & left_out) == 0) out.append(lines_, l.begin, l.end - l.begin);
+}
+
+}  // namespace sorvel::http::detail

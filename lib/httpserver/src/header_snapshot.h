@@ -1,0 +1,59 @@
+// The handler's header set as it stood when the status was set: its lines,
+// rendered and sorted by name (later changes to the set do not reach the
+// wire), and the facts about it that the head's decisions read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sorvel/http/headers.h"
+
+namespace sorvel::http::detail {
+
+// The handler's fields that a head may leave out, as bits of a mask.
+enum FieldBits : uint8_t {
+  kContentLengthField = 1,
+  kTransferEncodingField = 2,
+  kConnectionField = 4,
+  kContentTypeField = 8,
+};
+
+// What the snapshot found in the header set.
+struct HeaderFacts {
+  bool date = false;                  // a Date field
+  bool content_length = false;        // a Content-Length field
+  bool content_type = false;          // a Content-Type field, even an empty one
+  bool content_encoding = false;      // a first Content-Encoding value that is not empty
+  bool connection = false;            // a Connection field
+  bool connection_is_close = false;   // the first Connection value is exactly "close"
+  bool connection_has_close = false;  // the first Connection value holds the token "close"
+  bool transfer_encoding = false;     // a first Transfer-Encoding value that is not empty
+  bool transfer_chunked = false;      // the first Transfer-Encoding value is exactly "chunked"
+  int64_t length = -1;                // the first Content-Length as a number of 0 or more, else -1
+};
+
+class HeaderSnapshot {
+ public:
+  HeaderSnapshot();
+  // Replaces the snapshot by one of set.
+  void take(const HeaderSet& set);
+  const HeaderFacts& facts() const { return facts_; }
+  // Appends the lines, one per value, "Name: value\r\n", sorted by name,
+  // except those of the fields in left_out (FieldBits); a name that is no
+  // token is always left out.
+  void append_lines(std::string& out, uint8_t left_out) const;
+
+ private:
+  struct Line {
+    uint32_t begin, end;  // in lines_
+    uint8_t field;        // its FieldBits, 0 for any other field
+  };
+
+  std::string lines_;
+  std::vector<Line> refs_;
+  std::vector<uint16_t> order_;  // entry indexes, sorted by name
+  HeaderFacts facts_;
+};
+
+}  // namespace sorvel::http::detail
