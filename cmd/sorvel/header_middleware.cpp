@@ -6,10 +6,11 @@ namespace sorvel::site {
 
 namespace {
 
-// The six names in their canonical form, worked out when the program is compiled.
+// The six names as the header set files them (their canonical form), made
+// by the compiler from the table.
 template <size_t... I>
-consteval std::array<http::HeaderName, sizeof...(I)> page_header_names(std::index_sequence<I...>) {
-  return {http::HeaderName(kPageHeaders[I].first)...};
+consteval std::array<const http::HeaderName*, sizeof...(I)> page_header_names(std::index_sequence<I...>) {
+  return {&http::canonical_name<kPageHeaders[I].first>...};
 }
 constexpr auto kPageHeaderNames = page_header_names(std::make_index_sequence<kPageHeaders.size()>());
 
@@ -17,7 +18,7 @@ constexpr auto kPageHeaderNames = page_header_names(std::make_index_sequence<kPa
 
 router::HandlerFunc HeaderMiddleware() {
   return [](router::Context& c) {
-    for (size_t i = 0; i < kPageHeaders.size(); ++i) c.set_header(kPageHeaderNames[i], kPageHeaders[i].second);
+    for (size_t i = 0; i < kPageHeaders.size(); ++i) c.set_header(*kPageHeaderNames[i], kPageHeaders[i].second);
     c.next();
   };
 }

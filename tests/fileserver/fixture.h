@@ -64,7 +64,7 @@ struct Answer {
   // "Name: value\n" per header, sorted by name.
   std::string lines() const {
     std::vector<std::string> out;
-    for (const auto& e : head.entries()) out.push_back(e.name + ": " + e.value + "\n");
+    for (const auto& e : head.entries()) out.push_back(std::string(e.name()) + ": " + e.value() + "\n");
     std::sort(out.begin(), out.end());
     std::string s;
     for (const auto& l : out) s += l;

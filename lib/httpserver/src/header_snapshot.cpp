@@ -1,6 +1,5 @@
 #include "header_snapshot.h"
 
-#include "sorvel/base/byte_classes.h"
 #include "sorvel/base/number.h"
 #include "sorvel/http/tokens.h"
 
@@ -34,30 +33,18 @@ void append_sanitised(std::string& out, std::string_view v) {
 HeaderSnapshot::HeaderSnapshot() {
   lines_.reserve(1024);
   refs_.reserve(16);
-  order_.reserve(16);
 }
 
 void HeaderSnapshot::take(const HeaderSet& set) {
-  const auto entries = set.entries();
-  order_.clear();
-  for (uint16_t i = 0; i < entries.size(); ++i) {
-    // Insertion sort: stable, no allocation, and sets are small.
-    size_t at = order_.size();
-    order_.push_back(i);
-    while (at > 0 && entries[i].name < entries[order_[at - 1]].name) {
-      order_[at] = order_[at - 1];
-      --at;
-    }
-    order_[at] = i;
-  }
   lines_.clear();
   refs_.clear();
   facts_ = HeaderFacts{};
   std::string_view last_name;
-  for (uint16_t i : order_) {
-    const HeaderSet::Entry& e = entries[i];
-    const std::string_view name = e.name;
-    bool first = name != last_name;  // first value under its name (the sort is stable)
+  // The set keeps its entries sorted by name, each name's values in order.
+  for (const HeaderSet::Entry& e : set.entries()) {
+    const std::string_view name = e.name();
+    const std::string& value = e.value();
+    bool first = name != last_name;  // first value under its name
     last_name = name;
     uint8_t field = 0;
     switch (name.size()) {
@@ -69,8 +56,8 @@ void HeaderSnapshot::take(const HeaderSet& set) {
           field = kConnectionField;
           facts_.connection = true;
           if (first) {
-            facts_.connection_is_close = e.value == "close";
-            facts_.connection_has_close = has_token(e.value, "close");
+            facts_.connection_is_close = value == "close";
+            facts_.connection_has_close = has_token(value, "close");
           }
         }
         break;
@@ -84,29 +71,29 @@ void HeaderSnapshot::take(const HeaderSet& set) {
         if (name == "Content-Length") {
           field = kContentLengthField;
           facts_.content_length = true;
-          if (first) parse_announced(e.value, facts_.length);
+          if (first) parse_announced(value, facts_.length);
         }
         break;
       case 16:
-        if (first && name == "Content-Encoding") facts_.content_encoding = !e.value.empty();
+        if (first && name == "Content-Encoding") facts_.content_encoding = !value.empty();
         break;
       case 17:
         if (name == "Transfer-Encoding") {
           field = kTransferEncodingField;
           if (first) {
-            facts_.transfer_encoding = !e.value.empty();
-            facts_.transfer_chunked = e.value == "chunked";
+            facts_.transfer_encoding = !value.empty();
+            facts_.transfer_chunked = value == "chunked";
           }
         }
         break;
       default:
         break;
     }
-    if (!is_token(name)) continue;
+    if (!e.is_token()) continue;
     uint32_t begin = static_cast<uint32_t>(lines_.size());
     lines_.append(name);
     lines_.append(": ");
-    append_sanitised(lines_, e.value);
+    append_sanitised(lines_, value);
     lines_.append("\r\n");
     refs_.push_back(Line{begin, static_cast<uint32_t>(lines_.size()), field});
   }

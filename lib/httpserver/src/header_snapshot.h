@@ -1,6 +1,6 @@
 // The handler's header set as it stood when the status was set: its lines,
-// rendered and sorted by name (later changes to the set do not reach the
-// wire), and the facts about it that the head's decisions read.
+// rendered in the set's order, by name (later changes to the set do not
+// reach the wire), and the facts about it that the head's decisions read.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +52,6 @@ class HeaderSnapshot {
 
   std::string lines_;
   std::vector<Line> refs_;
-  std::vector<uint16_t> order_;  // entry indexes, sorted by name
   HeaderFacts facts_;
 };
 

@@ -32,33 +32,63 @@ class RequestHeaders {
   std::vector<Field> fields_;
 };
 
-// A header name fixed when the program is compiled, held in its canonical
-// form: a name that is not a token does not compile, and the header set files
-// this one as it is, without checking or converting it.
+// A header name fixed when the program is compiled: the compiler checks that
+// it is a token in canonical form, and the header set files it as it is,
+// without checking or copying it. Its text has static storage, as the text
+// of every constant expression has.
 class HeaderName {
  public:
-  static constexpr size_t kMax = 48;
-  consteval HeaderName(std::string_view name) : size_(name.size()) {
-    if (!is_token(name) || name.size() > kMax) throw "a header name is a token of at most 48 bytes";
-    name.copy(text_.data(), size_);
-    canonicalise_header_name(std::span<char>(text_.data(), size_));
+  consteval HeaderName(std::string_view name) : name_(name) {
+    if (!is_token(name) || !is_canonical_header_name(name)) throw "a fixed header name is a token in canonical form";
   }
-  constexpr std::string_view view() const { return {text_.data(), size_}; }
+  constexpr std::string_view view() const { return name_; }
 
  private:
-  std::array<char, kMax> text_{};
-  size_t size_;
+  std::string_view name_;
 };
 
-// The response's header set: names mapped to ordered lists of values. Names
-// given to set/add/get/del are turned into their canonical header name.
-// Cleared entries keep their storage, so a set reused from one answer to
-// the next stops allocating.
+namespace detail {
+// A header name's canonical form, made by the compiler; as a template
+// argument it is an object of static storage.
+struct CanonicalText {
+  char text[48] = {};
+  size_t size = 0;
+  consteval CanonicalText(std::string_view name) : size(name.size()) {
+    if (name.size() > sizeof text || !is_token(name)) throw "a fixed header name is a token of at most 48 bytes";
+    name.copy(text, size);
+    canonicalise_header_name(std::span<char>(text, size));
+  }
+  template <size_t N>
+  consteval CanonicalText(const char (&name)[N]) : CanonicalText(std::string_view(name, N - 1)) {}
+};
+}  // namespace detail
+
+// The fixed header name of any spelling of a name:
+// canonical_name<"X-XSS-Protection"> files as "X-Xss-Protection".
+template <detail::CanonicalText N>
+inline constexpr HeaderName canonical_name{std::string_view(N.text, N.size)};
+
+// The response's header set: names mapped to ordered lists of values, kept
+// sorted by name in byte order as they are set (the order of an answer's
+// lines), the values of one name in the order they were added. Names given
+// as text to set/add/get/del are turned into their canonical header name.
+// Cleared entries keep their storage, so a set reused from one answer to the
+// next stops allocating.
 class HeaderSet {
  public:
-  struct Entry {
-    std::string name;
-    std::string value;
+  class Entry {
+   public:
+    std::string_view name() const { return fixed_.empty() ? std::string_view(own_) : fixed_; }
+    const std::string& value() const { return value_; }
+    // False for a name that is empty or holds a byte outside the token characters.
+    bool is_token() const { return token_; }
+
+   private:
+    friend class HeaderSet;
+    std::string_view fixed_;  // a fixed name's text, or empty
+    std::string own_;         // otherwise the set's copy of the name
+    std::string value_;
+    bool token_ = false;
   };
 
   // First value under the name, or nullptr.
@@ -68,22 +98,37 @@ class HeaderSet {
   bool has(const HeaderName& name) const { return get(name) != nullptr; }
   // Replaces every value of the name by this one.
   void set(std::string_view name, std::string_view value);
-  void set(const HeaderName& name, std::string_view value) { replace(name.view(), value); }
+  void set(const HeaderName& name, std::string_view value) { replace(Key{name.view(), true}, value); }
   void add(std::string_view name, std::string_view value);
   void del(std::string_view name);
-  void del(const HeaderName& name) { drop_from(0, name.view()); }
+  void del(const HeaderName& name) { drop(name.view()); }
   void clear() { size_ = 0; }
   bool empty() const { return size_ == 0; }
-  // Entries in insertion order (several entries may share a name).
+  // Entries sorted by name in byte order; several entries may share a name.
   std::span<const Entry> entries() const { return {entries_.data(), size_}; }
 
  private:
-  // The same with a name in canonical form.
+  // A name in canonical form; fixed: the static text of a fixed name.
+  struct Key {
+    std::string_view name;
+    bool fixed;
+  };
+  // Where the name's entries begin, or where they would stand.
+  struct Place {
+    size_t at;
+    bool found;
+  };
+  Place place(std::string_view name) const;
   const std::string* find(std::string_view name) const;
-  void replace(std::string_view name, std::string_view value);
-  Entry& append(std::string_view name, std::string_view value);
-  // Drops the entries under name at index from and after, keeping order.
-  void drop_from(size_t from, std::string_view name);
+  void replace(Key key, std::string_view value);
+  void append(Key key, std::string_view value);
+  // A fresh entry for the name at index at; the later ones move up by one.
+  Entry& insert_at(size_t at, Key key);
+  // The end of the run of entries under the name that begins at index at.
+  size_t run_end(size_t at, std::string_view name) const;
+  // Takes out the entries [from, to), keeping their storage for reuse.
+  void erase(size_t from, size_t to);
+  void drop(std::string_view name);
 
   std::vector<Entry> entries_;  // [0, size_) in use, the rest kept for reuse
   size_t size_ = 0;
