@@ -16,16 +16,15 @@ bool parse_announced(std::string_view s, int64_t& out) {
 }
 
 // The value as it goes on the wire: blanks and line ends at both ends
-// dropped, each CR and LF inside it a blank.
+// dropped, each CR and LF inside it a blank; copied in one pass.
 void append_sanitised(std::string& out, std::string_view v) {
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!v.empty() && space(v.front())) v.remove_prefix(1);
   while (!v.empty() && space(v.back())) v.remove_suffix(1);
-  size_t at = out.size();
-  out.append(v);
-  if (v.find_first_of("\r\n") == std::string_view::npos) return;
-  for (size_t i = at; i < out.size(); ++i)
-    if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
+  const size_t at = out.size();
+  out.resize(at + v.size());
+  char* to = out.data() + at;
+  for (char c : v) *to++ = c == '\r' || c == '\n' ? ' ' : c;
 }
 
 }  // namespace
