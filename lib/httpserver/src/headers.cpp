@@ -41,32 +41,36 @@ int compare_names(std::string_view a, std::string_view b) {
 
 HeaderSet::Place HeaderSet::place(std::string_view name) const {
   for (size_t i = 0; i < size_; ++i)
-    if (int c = compare_names(entries_[i].name(), name); c >= 0) return Place{i, c == 0};
+    if (int c = compare_names(at(i).name(), name); c >= 0) return Place{i, c == 0};
   return Place{size_, false};
 }
 
 const std::string* HeaderSet::find(std::string_view name) const {
   Place p = place(name);
-  return p.found ? &entries_[p.at].value_ : nullptr;
+  return p.found ? &at(p.at).value_ : nullptr;
 }
 
 const std::string* HeaderSet::get(std::string_view name) const {
   return with_canonical(name, [&](std::string_view n) { return find(n); });
 }
 
-size_t HeaderSet::run_end(size_t at, std::string_view name) const {
-  while (at < size_ && entries_[at].name() == name) ++at;
-  return at;
+size_t HeaderSet::run_end(size_t i, std::string_view name) const {
+  while (i < size_ && at(i).name() == name) ++i;
+  return i;
 }
 
-HeaderSet::Entry& HeaderSet::insert_at(size_t at, Key key) {
-  if (size_ == entries_.size()) entries_.emplace_back();
-  // The spare entry at size_ comes down to at, with the storage it kept.
-  auto first = entries_.begin() + static_cast<ptrdiff_t>(at);
-  auto spare = entries_.begin() + static_cast<ptrdiff_t>(size_);
-  std::rotate(first, spare, spare + 1);
+HeaderSet::Entry& HeaderSet::insert_at(size_t i, Key key) {
+  if (size_ == pool_.size()) {
+    pool_.emplace_back();
+    order_.push_back(static_cast<uint32_t>(pool_.size() - 1));
+  }
+  // The first spare entry, with the storage it kept, takes place i.
+  const uint32_t spare = order_[size_];
+  std::copy_backward(order_.begin() + static_cast<ptrdiff_t>(i), order_.begin() + static_cast<ptrdiff_t>(size_),
+                     order_.begin() + static_cast<ptrdiff_t>(size_) + 1);
+  order_[i] = spare;
   ++size_;
-  Entry& e = *first;
+  Entry& e = pool_[spare];
   e.fixed_ = key.fixed ? key.name : std::string_view();
   if (!key.fixed) e.own_.assign(key.name);
   e.token_ = key.fixed || is_token(key.name);
@@ -75,9 +79,9 @@ HeaderSet::Entry& HeaderSet::insert_at(size_t at, Key key) {
 
 void HeaderSet::erase(size_t from, size_t to) {
   if (from == to) return;
-  // The taken-out entries move behind the ones in use and keep their storage.
-  std::rotate(entries_.begin() + static_cast<ptrdiff_t>(from), entries_.begin() + static_cast<ptrdiff_t>(to),
-              entries_.begin() + static_cast<ptrdiff_t>(size_));
+  // The taken-out entries go behind the ones in use.
+  std::rotate(order_.begin() + static_cast<ptrdiff_t>(from), order_.begin() + static_cast<ptrdiff_t>(to),
+              order_.begin() + static_cast<ptrdiff_t>(size_));
   size_ -= to - from;
 }
 
@@ -87,7 +91,7 @@ void HeaderSet::replace(Key key, std::string_view value) {
     insert_at(p.at, key).value_.assign(value);
     return;
   }
-  entries_[p.at].value_.assign(value);
+  pool_[order_[p.at]].value_.assign(value);
   erase(p.at + 1, run_end(p.at + 1, key.name));
 }
 

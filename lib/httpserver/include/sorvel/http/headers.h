@@ -4,6 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -104,8 +107,50 @@ class HeaderSet {
   void del(const HeaderName& name) { drop(name.view()); }
   void clear() { size_ = 0; }
   bool empty() const { return size_ == 0; }
-  // Entries sorted by name in byte order; several entries may share a name.
-  std::span<const Entry> entries() const { return {entries_.data(), size_}; }
+  // The entries sorted by name in byte order (several may share a name): a
+  // view that holds until the set next changes.
+  class Entries {
+   public:
+    class iterator {
+     public:
+      using iterator_category = std::forward_iterator_tag;
+      using value_type = Entry;
+      using difference_type = std::ptrdiff_t;
+      using pointer = const Entry*;
+      using reference = const Entry&;
+      iterator() = default;
+      const Entry& operator*() const { return (*pool_)[*at_]; }
+      const Entry* operator->() const { return &**this; }
+      iterator& operator++() {
+        ++at_;
+        return *this;
+      }
+      iterator operator++(int) {
+        iterator was = *this;
+        ++at_;
+        return was;
+      }
+      bool operator==(const iterator&) const = default;
+
+     private:
+      friend class Entries;
+      iterator(const std::vector<Entry>* pool, const uint32_t* at) : pool_(pool), at_(at) {}
+      const std::vector<Entry>* pool_ = nullptr;
+      const uint32_t* at_ = nullptr;
+    };
+    size_t size() const { return order_.size(); }
+    bool empty() const { return order_.empty(); }
+    const Entry& operator[](size_t i) const { return (*pool_)[order_[i]]; }
+    iterator begin() const { return iterator(pool_, order_.data()); }
+    iterator end() const { return iterator(pool_, order_.data() + order_.size()); }
+
+   private:
+    friend class HeaderSet;
+    Entries(const std::vector<Entry>* pool, std::span<const uint32_t> order) : pool_(pool), order_(order) {}
+    const std::vector<Entry>* pool_;
+    std::span<const uint32_t> order_;
+  };
+  Entries entries() const { return Entries(&pool_, std::span<const uint32_t>(order_.data(), size_)); }
 
  private:
   // A name in canonical form; fixed: the static text of a fixed name.
@@ -122,15 +167,20 @@ class HeaderSet {
   const std::string* find(std::string_view name) const;
   void replace(Key key, std::string_view value);
   void append(Key key, std::string_view value);
-  // A fresh entry for the name at index at; the later ones move up by one.
-  Entry& insert_at(size_t at, Key key);
-  // The end of the run of entries under the name that begins at index at.
-  size_t run_end(size_t at, std::string_view name) const;
-  // Takes out the entries [from, to), keeping their storage for reuse.
+  const Entry& at(size_t i) const { return pool_[order_[i]]; }
+  // A fresh entry for the name at place i; the later ones move up by one.
+  Entry& insert_at(size_t i, Key key);
+  // The end of the run of entries under the name that begins at place i.
+  size_t run_end(size_t i, std::string_view name) const;
+  // Takes out the entries at places [from, to), keeping their storage for reuse.
   void erase(size_t from, size_t to);
   void drop(std::string_view name);
 
-  std::vector<Entry> entries_;  // [0, size_) in use, the rest kept for reuse
+  // The entries stay where they are made; order_ puts them in name order, so
+  // that keeping the order moves small numbers, not entries. order_[0, size_)
+  // are the entries in use, the rest the ones kept for reuse.
+  std::vector<Entry> pool_;
+  std::vector<uint32_t> order_;
   size_t size_ = 0;
 };
 
