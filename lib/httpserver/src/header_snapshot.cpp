@@ -37,6 +37,7 @@ HeaderSnapshot::HeaderSnapshot() {
 void HeaderSnapshot::take(const HeaderSet& set) {
   lines_.clear();
   refs_.clear();
+  fields_ = 0;
   facts_ = HeaderFacts{};
   std::string_view last_name;
   // The set keeps its entries sorted by name, each name's values in order.
@@ -95,10 +96,15 @@ void HeaderSnapshot::take(const HeaderSet& set) {
     append_sanitised(lines_, value);
     lines_.append("\r\n");
     refs_.push_back(Line{begin, static_cast<uint32_t>(lines_.size()), field});
+    fields_ |= field;
   }
 }
 
 void HeaderSnapshot::append_lines(std::string& out, uint8_t left_out) const {
+  if ((fields_ & left_out) == 0) {
+    out.append(lines_);  // nothing to leave out: all the lines at once
+    return;
+  }
   for (const Line& l : refs_)
     if ((l.field & left_out) == 0) out.append(lines_, l.begin, l.end - l.begin);
 }

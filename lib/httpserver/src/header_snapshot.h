@@ -52,6 +52,7 @@ class HeaderSnapshot {
 
   std::string lines_;
   std::vector<Line> refs_;
+  uint8_t fields_ = 0;  // the FieldBits of all the lines
   HeaderFacts facts_;
 };
 
