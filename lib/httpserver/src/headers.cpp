@@ -40,6 +40,8 @@ int compare_names(std::string_view a, std::string_view b) {
 }  // namespace
 
 HeaderSet::Place HeaderSet::place(std::string_view name) const {
+  // Names often come in their order (the page headers do): past the last one, nothing to search.
+  if (size_ == 0 || compare_names(at(size_ - 1).name(), name) < 0) return Place{size_, false};
   for (size_t i = 0; i < size_; ++i)
     if (int c = compare_names(at(i).name(), name); c >= 0) return Place{i, c == 0};
   return Place{size_, false};
