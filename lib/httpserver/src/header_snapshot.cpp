@@ -1,5 +1,7 @@
 #include "header_snapshot.h"
 
+#include <algorithm>
+
 #include "sorvel/base/number.h"
 #include "sorvel/http/tokens.h"
 
@@ -16,15 +18,18 @@ bool parse_announced(std::string_view s, int64_t& out) {
 }
 
 // The value as it goes on the wire: blanks and line ends at both ends
-// dropped, each CR and LF inside it a blank; copied in one pass.
-void append_sanitised(std::string& out, std::string_view v) {
+// dropped, each CR and LF inside it a blank (see put_value).
+std::string_view trimmed_value(std::string_view v) {
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!v.empty() && space(v.front())) v.remove_prefix(1);
   while (!v.empty() && space(v.back())) v.remove_suffix(1);
-  const size_t at = out.size();
-  out.resize(at + v.size());
-  char* to = out.data() + at;
-  for (char c : v) *to++ = c == '\r' || c == '\n' ? ' ' : c;
+  return v;
+}
+
+// Writes the trimmed value at to, each CR and LF a blank; returns its end.
+char* put_value(char* to, std::string_view trimmed) {
+  for (char c : trimmed) *to++ = c == '\r' || c == '\n' ? ' ' : c;
+  return to;
 }
 
 }  // namespace
@@ -35,7 +40,6 @@ HeaderSnapshot::HeaderSnapshot() {
 }
 
 void HeaderSnapshot::take(const HeaderSet& set) {
-  lines_.clear();
   refs_.clear();
   fields_ = 0;
   facts_ = HeaderFacts{};
@@ -90,13 +94,24 @@ void HeaderSnapshot::take(const HeaderSet& set) {
         break;
     }
     if (!e.is_token()) continue;
-    uint32_t begin = static_cast<uint32_t>(lines_.size());
-    lines_.append(name);
-    lines_.append(": ");
-    append_sanitised(lines_, value);
-    lines_.append("\r\n");
-    refs_.push_back(Line{begin, static_cast<uint32_t>(lines_.size()), field});
+    // Where the line will stand: "Name: value\r\n".
+    const uint32_t begin = refs_.empty() ? 0 : refs_.back().end;
+    const auto length = static_cast<uint32_t>(name.size() + trimmed_value(value).size() + 4);
+    refs_.push_back(Line{begin, begin + length, field});
     fields_ |= field;
+  }
+  // The lines, written into their places in one go.
+  lines_.resize(refs_.empty() ? 0 : refs_.back().end);
+  char* to = lines_.data();
+  for (const HeaderSet::Entry& e : set.entries()) {
+    if (!e.is_token()) continue;
+    const std::string_view name = e.name();
+    to = std::copy(name.begin(), name.end(), to);
+    *to++ = ':';
+    *to++ = ' ';
+    to = put_value(to, trimmed_value(e.value()));
+    *to++ = '\r';
+    *to++ = '\n';
   }
 }
 
