@@ -37,6 +37,7 @@ char* put_value(char* to, std::string_view trimmed) {
 HeaderSnapshot::HeaderSnapshot() {
   lines_.reserve(1024);
   refs_.reserve(16);
+  parts_.reserve(16);
 }
 
 void HeaderSnapshot::take(const HeaderSet& set) {
@@ -96,23 +97,24 @@ void HeaderSnapshot::take(const HeaderSet& set) {
     if (!e.is_token()) continue;
     // Where the line will stand: "Name: value\r\n".
     const uint32_t begin = refs_.empty() ? 0 : refs_.back().end;
-    const auto length = static_cast<uint32_t>(name.size() + trimmed_value(value).size() + 4);
+    const std::string_view shown = trimmed_value(value);
+    const auto length = static_cast<uint32_t>(name.size() + shown.size() + 4);
     refs_.push_back(Line{begin, begin + length, field});
     fields_ |= field;
+    parts_.push_back(Part{name, shown});
   }
   // The lines, written into their places in one go.
   lines_.resize(refs_.empty() ? 0 : refs_.back().end);
   char* to = lines_.data();
-  for (const HeaderSet::Entry& e : set.entries()) {
-    if (!e.is_token()) continue;
-    const std::string_view name = e.name();
-    to = std::copy(name.begin(), name.end(), to);
+  for (const Part& part : parts_) {
+    to = std::copy(part.name.begin(), part.name.end(), to);
     *to++ = ':';
     *to++ = ' ';
-    to = put_value(to, trimmed_value(e.value()));
+    to = put_value(to, part.value);
     *to++ = '\r';
     *to++ = '\n';
   }
+  parts_.clear();  // its views are into the set
 }
 
 void HeaderSnapshot::append_lines(std::string& out, uint8_t left_out) const {

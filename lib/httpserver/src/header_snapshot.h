@@ -50,9 +50,15 @@ class HeaderSnapshot {
     uint8_t field;        // its FieldBits, 0 for any other field
   };
 
+  // A line's name and trimmed value while the snapshot is taken.
+  struct Part {
+    std::string_view name, value;
+  };
+
   std::string lines_;
   std::vector<Line> refs_;
   uint8_t fields_ = 0;  // the FieldBits of all the lines
+  std::vector<Part> parts_;
   HeaderFacts facts_;
 };
 
