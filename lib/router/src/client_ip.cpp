@@ -72,23 +72,38 @@ struct PeerHost {
   std::array<char, 64> host{};
   size_t host_len = 0;
   bool known = false;
+  bool plain = false;  // no ":", "[" or "]" in the host
   std::optional<IpAddr> ip;
   IpText text{};
   size_t text_len = 0;
 
+  std::string_view host_text() const { return {host.data(), host_len}; }
+
   const PeerHost& read(std::string_view h) {
-    if (known && h == std::string_view(host.data(), host_len)) return *this;
+    if (known && h == host_text()) return *this;
     ip = parse_ip(h);
     text_len = ip ? format_ip(*ip, text).size() : 0;
     known = h.size() <= host.size();
     host_len = known ? h.copy(host.data(), host.size()) : 0;
+    plain = h.find_first_of(":[]") == std::string_view::npos;
     return *this;
+  }
+
+  // True when addr is this plain host, ":" and a port of digits: then
+  // trimming and splitting addr would give this host, so neither is needed.
+  bool is_host_of(std::string_view addr) const {
+    if (!known || !plain || addr.size() <= host_len + 1 || addr[host_len] != ':' || !addr.starts_with(host_text()))
+      return false;
+    for (char c : addr.substr(host_len + 1))
+      if (c < '0' || c > '9') return false;
+    return true;
   }
 };
 
 // The peer host's entry, or nullptr when the peer address does not split.
 const PeerHost* peer_host(const http::Request& req) {
   thread_local PeerHost last;
+  if (last.is_host_of(req.peer_addr)) return &last;
   std::optional<HostPort> hp = split_host_port(trim_space(req.peer_addr));
   if (!hp) return nullptr;
   return &last.read(hp->host);
