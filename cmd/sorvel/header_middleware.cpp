@@ -6,19 +6,23 @@ namespace sorvel::site {
 
 namespace {
 
-// The six names as the header set files them (their canonical form), made
-// by the compiler from the table.
+// The six headers as the header set files them: each name in its canonical
+// form and each value as it goes on the wire, both checked by the compiler.
+struct FixedHeader {
+  const http::HeaderName* name;
+  http::HeaderValue value;
+};
 template <size_t... I>
-consteval std::array<const http::HeaderName*, sizeof...(I)> page_header_names(std::index_sequence<I...>) {
-  return {&http::canonical_name<kPageHeaders[I].first>...};
+consteval std::array<FixedHeader, sizeof...(I)> fixed_page_headers(std::index_sequence<I...>) {
+  return {FixedHeader{&http::canonical_name<kPageHeaders[I].first>, http::HeaderValue(kPageHeaders[I].second)}...};
 }
-constexpr auto kPageHeaderNames = page_header_names(std::make_index_sequence<kPageHeaders.size()>());
+constexpr auto kFixedPageHeaders = fixed_page_headers(std::make_index_sequence<kPageHeaders.size()>());
 
 }  // namespace
 
 router::HandlerFunc HeaderMiddleware() {
   return [](router::Context& c) {
-    for (size_t i = 0; i < kPageHeaders.size(); ++i) c.set_header(*kPageHeaderNames[i], kPageHeaders[i].second);
+    for (const FixedHeader& h : kFixedPageHeaders) c.set_header(*h.name, h.value);
     c.next();
   };
 }

@@ -1,9 +1,11 @@
 // The response's header set against a plain model: the values in the order
 // they were set, sorted by name with a stable sort (the order of the head's
-// lines), over a long fixed series of set, add and delete calls.
+// lines), over a long fixed series of set, add and delete calls with names
+// and values as text and fixed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -88,8 +90,14 @@ TEST(HeaderSet, SortedAsTheStableSortOfWhatWasSet) {
         break;
       case 5: {
         const HeaderName& fixed = random() % 2 ? fixed_type : fixed_xss;
-        set.set(fixed, value);
-        model_set(model, std::string(fixed.view()), value);
+        if (random() % 2) {
+          set.set(fixed, value);
+          model_set(model, std::string(fixed.view()), value);
+        } else {
+          static constexpr HeaderValue kFixed("1; mode=block");
+          set.set(fixed, kFixed);
+          model_set(model, std::string(fixed.view()), std::string(kFixed.view()));
+        }
         break;
       }
       case 6:
@@ -105,8 +113,8 @@ TEST(HeaderSet, SortedAsTheStableSortOfWhatWasSet) {
     }
     expect_same(set, model);
     auto first = std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == canonical; });
-    const std::string* got = set.get(name);
-    ASSERT_EQ(got != nullptr, first != model.end());
+    std::optional<std::string_view> got = set.get(name);
+    ASSERT_EQ(got.has_value(), first != model.end());
     if (got) {
       EXPECT_EQ(*got, first->second);
     }
@@ -118,6 +126,7 @@ TEST(HeaderSet, FixedNamesInCanonicalForm) {
   static_assert(canonical_name<"X-XSS-Protection">.view() == "X-Xss-Protection");
   static_assert(canonical_name<"content-type">.view() == "Content-Type");
   static_assert(HeaderName("Cache-Control").view() == "Cache-Control");
+  static_assert(HeaderValue("no-cache, no-store").view() == "no-cache, no-store");
   HeaderSet set;
   set.set("x-xss-protection", "0");
   set.set(canonical_name<"X-XSS-Protection">, "1; mode=block");

@@ -48,7 +48,7 @@ void HeaderSnapshot::take(const HeaderSet& set) {
   // The set keeps its entries sorted by name, each name's values in order.
   for (const HeaderSet::Entry& e : set.entries()) {
     const std::string_view name = e.name();
-    const std::string& value = e.value();
+    const std::string_view value = e.value();
     bool first = name != last_name;  // first value under its name
     last_name = name;
     uint8_t field = 0;
@@ -97,11 +97,11 @@ void HeaderSnapshot::take(const HeaderSet& set) {
     if (!e.is_token()) continue;
     // Where the line will stand: "Name: value\r\n".
     const uint32_t begin = refs_.empty() ? 0 : refs_.back().end;
-    const std::string_view shown = trimmed_value(value);
+    const std::string_view shown = e.is_clean() ? value : trimmed_value(value);
     const auto length = static_cast<uint32_t>(name.size() + shown.size() + 4);
     refs_.push_back(Line{begin, begin + length, field});
     fields_ |= field;
-    parts_.push_back(Part{name, shown});
+    parts_.push_back(Part{name, shown, e.is_clean()});
   }
   // The lines, written into their places in one go.
   lines_.resize(refs_.empty() ? 0 : refs_.back().end);
@@ -110,7 +110,7 @@ void HeaderSnapshot::take(const HeaderSet& set) {
     to = std::copy(part.name.begin(), part.name.end(), to);
     *to++ = ':';
     *to++ = ' ';
-    to = put_value(to, part.value);
+    to = part.clean ? std::copy(part.value.begin(), part.value.end(), to) : put_value(to, part.value);
     *to++ = '\r';
     *to++ = '\n';
   }

@@ -50,9 +50,11 @@ class HeaderSnapshot {
     uint8_t field;        // its FieldBits, 0 for any other field
   };
 
-  // A line's name and trimmed value while the snapshot is taken.
+  // A line's name and trimmed value while the snapshot is taken; clean: a
+  // value that goes on the wire as it is.
   struct Part {
     std::string_view name, value;
+    bool clean;
   };
 
   std::string lines_;

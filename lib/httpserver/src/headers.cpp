@@ -47,12 +47,13 @@ HeaderSet::Place HeaderSet::place(std::string_view name) const {
   return Place{size_, false};
 }
 
-const std::string* HeaderSet::find(std::string_view name) const {
+std::optional<std::string_view> HeaderSet::find(std::string_view name) const {
   Place p = place(name);
-  return p.found ? &at(p.at).value_ : nullptr;
+  if (!p.found) return std::nullopt;
+  return at(p.at).value();
 }
 
-const std::string* HeaderSet::get(std::string_view name) const {
+std::optional<std::string_view> HeaderSet::get(std::string_view name) const {
   return with_canonical(name, [&](std::string_view n) { return find(n); });
 }
 
@@ -61,7 +62,16 @@ size_t HeaderSet::run_end(size_t i, std::string_view name) const {
   return i;
 }
 
-HeaderSet::Entry& HeaderSet::insert_at(size_t i, Key key) {
+void HeaderSet::assign(Entry& e, Value value) {
+  e.fixed_value_ = value.fixed;
+  if (value.fixed) {
+    e.value_view_ = value.text;
+  } else {
+    e.own_value_.assign(value.text);
+  }
+}
+
+void HeaderSet::insert_at(size_t i, Key key, Value value) {
   if (size_ == pool_.size()) {
     pool_.emplace_back();
     order_.push_back(static_cast<uint32_t>(pool_.size() - 1));
@@ -76,7 +86,7 @@ HeaderSet::Entry& HeaderSet::insert_at(size_t i, Key key) {
   e.fixed_ = key.fixed ? key.name : std::string_view();
   if (!key.fixed) e.own_.assign(key.name);
   e.token_ = key.fixed || is_token(key.name);
-  return e;
+  assign(e, value);
 }
 
 void HeaderSet::erase(size_t from, size_t to) {
@@ -87,19 +97,19 @@ void HeaderSet::erase(size_t from, size_t to) {
   size_ -= to - from;
 }
 
-void HeaderSet::replace(Key key, std::string_view value) {
+void HeaderSet::replace(Key key, Value value) {
   Place p = place(key.name);
   if (!p.found) {
-    insert_at(p.at, key).value_.assign(value);
+    insert_at(p.at, key, value);
     return;
   }
-  pool_[order_[p.at]].value_.assign(value);
+  assign(pool_[order_[p.at]], value);
   erase(p.at + 1, run_end(p.at + 1, key.name));
 }
 
-void HeaderSet::append(Key key, std::string_view value) {
+void HeaderSet::append(Key key, Value value) {
   Place p = place(key.name);
-  insert_at(p.found ? run_end(p.at, key.name) : p.at, key).value_.assign(value);
+  insert_at(p.found ? run_end(p.at, key.name) : p.at, key, value);
 }
 
 void HeaderSet::drop(std::string_view name) {
@@ -109,14 +119,14 @@ void HeaderSet::drop(std::string_view name) {
 
 void HeaderSet::set(std::string_view name, std::string_view value) {
   with_canonical(name, [&](std::string_view n) {
-    replace(Key{n, false}, value);
+    replace(Key{n, false}, Value{value, false});
     return 0;
   });
 }
 
 void HeaderSet::add(std::string_view name, std::string_view value) {
   with_canonical(name, [&](std::string_view n) {
-    append(Key{n, false}, value);
+    append(Key{n, false}, Value{value, false});
     return 0;
   });
 }

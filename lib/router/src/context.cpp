@@ -69,9 +69,9 @@ void Context::abort_with_status(int code) {
 }
 
 namespace {
-template <class Name>
-void set_or_delete(http::HeaderSet& h, const Name& name, std::string_view value) {
-  if (value.empty()) {
+template <class Name, class Value>
+void set_or_delete(http::HeaderSet& h, const Name& name, const Value& value, std::string_view text) {
+  if (text.empty()) {
     h.del(name);
   } else {
     h.set(name, value);
@@ -80,11 +80,15 @@ void set_or_delete(http::HeaderSet& h, const Name& name, std::string_view value)
 }  // namespace
 
 void Context::set_header(std::string_view name, std::string_view value) {
-  set_or_delete(writer_->header(), name, value);
+  set_or_delete(writer_->header(), name, value, value);
 }
 
 void Context::set_header(const http::HeaderName& name, std::string_view value) {
-  set_or_delete(writer_->header(), name, value);
+  set_or_delete(writer_->header(), name, value, value);
+}
+
+void Context::set_header(const http::HeaderName& name, const http::HeaderValue& value) {
+  set_or_delete(writer_->header(), name, value, value.view());
 }
 
 std::string_view Context::param(std::string_view name) const {
@@ -115,7 +119,8 @@ class WriterOutput final : public templating::Output {
 void Context::html(int code, std::string_view name, const templating::Data& data) {
   status(code);
   static constexpr http::HeaderName kContentType("Content-Type");
-  if (!writer_->header().has(kContentType)) writer_->header().set(kContentType, "text/html; charset=utf-8");
+  static constexpr http::HeaderValue kHtml("text/html; charset=utf-8");
+  if (!writer_->header().has(kContentType)) writer_->header().set(kContentType, kHtml);
   if (!http::body_allowed_for_status(code)) {
     writer_->commit();
     return;

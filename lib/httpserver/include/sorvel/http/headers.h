@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +51,24 @@ class HeaderName {
   std::string_view name_;
 };
 
+// A header value fixed when the program is compiled: the compiler checks
+// that it goes on the wire as it is (no CR or LF in it, no blank or tab at
+// either end), and the header set keeps it without copying it. Its text has
+// static storage, as a fixed header name's has.
+class HeaderValue {
+ public:
+  consteval HeaderValue(std::string_view value) : value_(value) {
+    auto edge = [](char c) { return c == ' ' || c == '\t'; };
+    if (value.find_first_of("\r\n") != std::string_view::npos ||
+        (!value.empty() && (edge(value.front()) || edge(value.back()))))
+      throw "a fixed header value goes on the wire as it is";
+  }
+  constexpr std::string_view view() const { return value_; }
+
+ private:
+  std::string_view value_;
+};
+
 namespace detail {
 // A header name's canonical form, made by the compiler; as a template
 // argument it is an object of static storage.
@@ -82,26 +101,33 @@ class HeaderSet {
   class Entry {
    public:
     std::string_view name() const { return fixed_.empty() ? std::string_view(own_) : fixed_; }
-    const std::string& value() const { return value_; }
+    std::string_view value() const { return fixed_value_ ? value_view_ : std::string_view(own_value_); }
     // False for a name that is empty or holds a byte outside the token characters.
     bool is_token() const { return token_; }
+    // The value goes on the wire as it is (a fixed value).
+    bool is_clean() const { return fixed_value_; }
 
    private:
     friend class HeaderSet;
-    std::string_view fixed_;  // a fixed name's text, or empty
-    std::string own_;         // otherwise the set's copy of the name
-    std::string value_;
+    std::string_view fixed_;       // a fixed name's text, or empty
+    std::string own_;              // otherwise the set's copy of the name
+    std::string_view value_view_;  // a fixed value's text
+    std::string own_value_;        // otherwise the set's copy of the value
+    bool fixed_value_ = false;
     bool token_ = false;
   };
 
-  // First value under the name, or nullptr.
-  const std::string* get(std::string_view name) const;
-  const std::string* get(const HeaderName& name) const { return find(name.view()); }
-  bool has(std::string_view name) const { return get(name) != nullptr; }
-  bool has(const HeaderName& name) const { return get(name) != nullptr; }
+  // First value under the name, or nothing.
+  std::optional<std::string_view> get(std::string_view name) const;
+  std::optional<std::string_view> get(const HeaderName& name) const { return find(name.view()); }
+  bool has(std::string_view name) const { return get(name).has_value(); }
+  bool has(const HeaderName& name) const { return get(name).has_value(); }
   // Replaces every value of the name by this one.
   void set(std::string_view name, std::string_view value);
-  void set(const HeaderName& name, std::string_view value) { replace(Key{name.view(), true}, value); }
+  void set(const HeaderName& name, std::string_view value) { replace(Key{name.view(), true}, Value{value, false}); }
+  void set(const HeaderName& name, const HeaderValue& value) {
+    replace(Key{name.view(), true}, Value{value.view(), true});
+  }
   void add(std::string_view name, std::string_view value);
   void del(std::string_view name);
   void del(const HeaderName& name) { drop(name.view()); }
@@ -158,18 +184,24 @@ class HeaderSet {
     std::string_view name;
     bool fixed;
   };
+  // A value; fixed: the static text of a fixed value.
+  struct Value {
+    std::string_view text;
+    bool fixed;
+  };
   // Where the name's entries begin, or where they would stand.
   struct Place {
     size_t at;
     bool found;
   };
   Place place(std::string_view name) const;
-  const std::string* find(std::string_view name) const;
-  void replace(Key key, std::string_view value);
-  void append(Key key, std::string_view value);
+  std::optional<std::string_view> find(std::string_view name) const;
+  void replace(Key key, Value value);
+  void append(Key key, Value value);
   const Entry& at(size_t i) const { return pool_[order_[i]]; }
-  // A fresh entry for the name at place i; the later ones move up by one.
-  Entry& insert_at(size_t i, Key key);
+  // A fresh entry for the name and value at place i; the later ones move up by one.
+  void insert_at(size_t i, Key key, Value value);
+  static void assign(Entry& e, Value value);
   // The end of the run of entries under the name that begins at place i.
   size_t run_end(size_t i, std::string_view name) const;
   // Takes out the entries at places [from, to), keeping their storage for reuse.
