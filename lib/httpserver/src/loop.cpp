@@ -94,10 +94,14 @@ void Loop::stop() {
 void Loop::run() {
   epoll_event events[kMaxEvents];
   while (!stopping_) {
+    // Connections that gave up their turn run again after what this poll
+    // reports (new connections included); those that give it up meanwhile
+    // wait for the next poll.
+    turns_.swap(deferred_);
     int timeout = -1;
     if (!lingering_.empty())
       timeout = static_cast<int>(std::max<int64_t>(0, lingering_.front().deadline_ms - now_ms()));
-    if (!deferred_.empty()) timeout = 0;  // connections waiting for their turn
+    if (!turns_.empty()) timeout = 0;
     int n = ::epoll_wait(epfd_, events, kMaxEvents, timeout);
     if (n < 0 && errno != EINTR) break;
     for (int i = 0; i < n; ++i) {
@@ -110,7 +114,6 @@ void Loop::run() {
       c->on_event(events[i].events);
     }
     if (!lingering_.empty()) expire_lingers();
-    turns_.swap(deferred_);
     for (Connection* c : turns_) c->take_turn();
     turns_.clear();
   }

@@ -43,7 +43,7 @@ class Loop {
   std::string_view date();
   // The connection's sending side is shut; it is closed 500 ms from now.
   void linger(Connection* c);
-  // c runs again after the loop's other ready connections.
+  // c runs again after the loop has polled once more and run what that reported.
   void defer(Connection* c) { deferred_.push_back(c); }
   // Adds writability to what the loop reports for c (from then on).
   bool watch_writable(Connection* c);
