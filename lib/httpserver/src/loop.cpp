@@ -2,12 +2,14 @@
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <new>
 
+#include "accept_gate.h"
 #include "connection.h"
 
 namespace sorvel::http::detail {
@@ -17,6 +19,9 @@ namespace {
 constexpr int64_t kLingerMs = 500;
 constexpr int kMaxEvents = 256;
 constexpr size_t kPooledWork = 64;
+// Connections one wake-up of the listening socket accepts at most, so that a
+// stream of new ones does not keep the loop from those it has.
+constexpr int kAcceptsPerWakeup = 16;
 
 int64_t now_ms() {
   timespec ts;
@@ -26,7 +31,7 @@ int64_t now_ms() {
 
 }  // namespace
 
-Loop::Loop(Handler& handler) : handler_(handler) {}
+Loop::Loop(Handler& handler, AcceptGate& gate, int listen_fd) : handler_(handler), gate_(gate), listen_fd_(listen_fd) {}
 
 Error Loop::open() {
   epfd_ = ::epoll_create1(EPOLL_CLOEXEC);
@@ -35,7 +40,7 @@ Error Loop::open() {
   if (wake_ < 0) return Error::syscall("eventfd", errno);
   epoll_event ev{};
   ev.events = EPOLLIN;
-  ev.data.ptr = nullptr;
+  ev.data.ptr = nullptr;  // the loop's own events: nullptr the wake-up, this the listening socket
   if (::epoll_ctl(epfd_, EPOLL_CTL_ADD, wake_, &ev) != 0) return Error::syscall("epoll_ctl", errno);
   return {};
 }
@@ -48,6 +53,37 @@ Loop::~Loop() {
   }
   if (wake_ >= 0) ::close(wake_);
   if (epfd_ >= 0) ::close(epfd_);
+}
+
+Error Loop::arm() {
+  epoll_event ev{};
+  // Level-triggered: what one wake-up leaves pending is reported again.
+  ev.events = EPOLLIN | EPOLLEXCLUSIVE;
+  ev.data.ptr = this;
+  if (::epoll_ctl(epfd_, EPOLL_CTL_ADD, listen_fd_, &ev) != 0) return Error::syscall("epoll_ctl", errno);
+  return {};
+}
+
+void Loop::disarm() {
+  ::epoll_ctl(epfd_, EPOLL_CTL_DEL, listen_fd_, nullptr);
+  std::lock_guard wait_out(accepting_);
+}
+
+void Loop::accept_ready() {
+  std::lock_guard hold(accepting_);
+  for (int i = 0; i < kAcceptsPerWakeup && gate_.is_open(); ++i) {
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    int fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno != EAGAIN && errno != EWOULDBLOCK) gate_.fail(errno);
+      return;
+    }
+    auto conn = std::make_unique<Connection>(*this, fd, peer);
+    Connection* c = conn.get();
+    // When the loop cannot watch it, the connection object closes the socket.
+    if (adopt(std::move(conn))) attach(c);
+  }
 }
 
 bool Loop::adopt(std::unique_ptr<Connection> conn) {
@@ -105,11 +141,16 @@ void Loop::run() {
     int n = ::epoll_wait(epfd_, events, kMaxEvents, timeout);
     if (n < 0 && errno != EINTR) break;
     for (int i = 0; i < n; ++i) {
-      auto* c = static_cast<Connection*>(events[i].data.ptr);
-      if (c == nullptr) {
+      void* tag = events[i].data.ptr;
+      if (tag == nullptr) {
         stopping_ = true;
         continue;
       }
+      if (tag == this) {
+        accept_ready();
+        continue;
+      }
+      auto* c = static_cast<Connection*>(tag);
       if (c->prev == nullptr && c->next == nullptr && first_ != c) attach(c);
       c->on_event(events[i].events);
     }

@@ -1,11 +1,12 @@
-// A worker loop: one thread, one epoll set, the connections handed to it, the
-// pools of working resources they borrow while busy, the lingering closes
-// and the date of the current second.
+// A worker loop: one thread, one epoll set, the connections it accepts or is
+// handed, the pools of working resources they borrow while busy, the
+// lingering closes and the date of the current second.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -16,11 +17,13 @@
 
 namespace sorvel::http::detail {
 
+class AcceptGate;
 class Connection;
 
 class Loop {
  public:
-  explicit Loop(Handler& handler);
+  // Accepts from listen_fd (non-blocking) while armed and the gate is open.
+  Loop(Handler& handler, AcceptGate& gate, int listen_fd);
   ~Loop();
   // Sets up the epoll set and its wake-up event, before run(); the system
   // call's error when the process or the system has no descriptor to spare.
@@ -32,7 +35,12 @@ class Loop {
   void run();
   // From any thread.
   void stop();
-  // From the accepting thread: the loop takes the connection over.
+  // From the serving thread: the listening socket joins the epoll set (one
+  // loop woken per pending connection), or leaves it; disarm returns once
+  // the loop is out of any accept it was in.
+  Error arm();
+  void disarm();
+  // From any thread: the loop takes the connection over.
   bool adopt(std::unique_ptr<Connection> conn);
 
   Handler& handler() { return handler_; }
@@ -52,8 +60,14 @@ class Loop {
 
  private:
   void expire_lingers();
+  // The listening socket is ready: accepts until nothing is pending, the
+  // gate closes, or this wake-up's share is taken.
+  void accept_ready();
 
   Handler& handler_;
+  AcceptGate& gate_;
+  const int listen_fd_;
+  std::mutex accepting_;  // held while accepting; disarm() passes through it
   int epfd_ = -1;
   int wake_ = -1;
   bool stopping_ = false;
