@@ -19,9 +19,6 @@ namespace {
 constexpr int64_t kLingerMs = 500;
 constexpr int kMaxEvents = 256;
 constexpr size_t kPooledWork = 64;
-// Connections one wake-up of the listening socket accepts at most, so that a
-// stream of new ones does not keep the loop from those it has.
-constexpr int kAcceptsPerWakeup = 16;
 
 int64_t now_ms() {
   timespec ts;
@@ -71,19 +68,18 @@ void Loop::disarm() {
 
 void Loop::accept_ready() {
   std::lock_guard hold(accepting_);
-  for (int i = 0; i < kAcceptsPerWakeup && gate_.is_open(); ++i) {
-    sockaddr_storage peer{};
-    socklen_t len = sizeof peer;
-    int fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno != EAGAIN && errno != EWOULDBLOCK) gate_.fail(errno);
-      return;
-    }
-    auto conn = std::make_unique<Connection>(*this, fd, peer);
-    Connection* c = conn.get();
-    // When the loop cannot watch it, the connection object closes the socket.
-    if (adopt(std::move(conn))) attach(c);
+  if (!gate_.is_open()) return;
+  sockaddr_storage peer{};
+  socklen_t len = sizeof peer;
+  int fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd < 0) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK) gate_.fail(errno);
+    return;
   }
+  auto conn = std::make_unique<Connection>(*this, fd, peer);
+  Connection* c = conn.get();
+  // When the loop cannot watch it, the connection object closes the socket.
+  if (adopt(std::move(conn))) attach(c);
 }
 
 bool Loop::adopt(std::unique_ptr<Connection> conn) {

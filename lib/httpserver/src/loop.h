@@ -60,8 +60,10 @@ class Loop {
 
  private:
   void expire_lingers();
-  // The listening socket is ready: accepts until nothing is pending, the
-  // gate closes, or this wake-up's share is taken.
+  // The listening socket is ready: accepts one connection while the gate is
+  // open. More pending ones are reported again by the next poll, with the
+  // loop's other events, so new connections never keep it from those it has
+  // and no accept is spent on finding the queue empty.
   void accept_ready();
 
   Handler& handler_;
