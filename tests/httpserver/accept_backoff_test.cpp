@@ -18,10 +18,10 @@ namespace {
 
 // In the child: serves with the descriptor table full for a while, frees one
 // slot (one accept succeeds), and exits.
-[[noreturn]] void child(int out, int port_pipe) {
+[[noreturn]] void child(int out, int port_pipe, int workers) {
   ::dup2(out, 2);
   FnHandler h([](http::Request&, http::Response& resp) { resp.write("x"); });
-  http::Server s(h, 1);
+  http::Server s(h, workers);
   if (s.listen("127.0.0.1:0")) ::_exit(3);
   uint16_t port = s.port();
   std::thread filler([&] {
@@ -38,9 +38,15 @@ namespace {
   ::_exit(5);
 }
 
+// Worker loops: one, or several that all accept and must still give one
+// sequence of lines for the process.
+class AcceptBackoff : public ::testing::TestWithParam<int> {};
+
 }  // namespace
 
-TEST(AcceptBackoff, DelaysDoubleToOneSecondAndRestart) {
+INSTANTIATE_TEST_SUITE_P(Loops, AcceptBackoff, ::testing::Values(1, 4));
+
+TEST_P(AcceptBackoff, DelaysDoubleToOneSecondAndRestart) {
 #if defined(SORVEL_SANITIZE)
   // The sanitizers' runtime checks need free descriptors of their own.
   GTEST_SKIP() << "needs a full descriptor table, which the sanitizer runtime cannot work with";
@@ -53,7 +59,7 @@ TEST(AcceptBackoff, DelaysDoubleToOneSecondAndRestart) {
   if (pid == 0) {
     ::close(err_pipe[0]);
     ::close(port_pipe[0]);
-    child(err_pipe[1], port_pipe[1]);
+    child(err_pipe[1], port_pipe[1], GetParam());
   }
   ::close(err_pipe[1]);
   ::close(port_pipe[1]);

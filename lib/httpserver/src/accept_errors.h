@@ -1,5 +1,5 @@
-// Which failures of accept the accept loop waits out and retries, and which
-// end serving.
+// Which failures of accept are waited out (the accept back-off) and retried,
+// and which end serving.
 #pragma once
 
 namespace sorvel::http::detail {

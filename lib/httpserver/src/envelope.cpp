@@ -203,8 +203,13 @@ WriteResult Envelope::write_file(int fd, int64_t offset, int64_t len) {
     return WriteResult{total, r < 0 ? Error::syscall("read", errno) : Error("unexpected EOF")};
   };
   // What fits in the body buffer goes there first: a small file stays in one
-  // answer with its head, and the head never leaves before the data exists.
+  // answer with its head. A larger one goes there too when the head waits for
+  // its first bytes (a type to sniff); with the type known, the head goes
+  // alone and the file follows it whole.
   size_t room = kBodyBuffer - body_len_;
+  const HeaderFacts& facts = snapshot_.facts();
+  if (len > static_cast<int64_t>(room) && (facts.content_type || facts.content_encoding || facts.transfer_encoding))
+    room = 0;
   while (len > 0 && room > 0) {
     size_t want = static_cast<size_t>(std::min<int64_t>(len, static_cast<int64_t>(room)));
     ssize_t r = ::pread(fd, body_ + body_len_, want, offset);
@@ -218,6 +223,7 @@ WriteResult Envelope::write_file(int fd, int64_t offset, int64_t len) {
   }
   if (len == 0) return WriteResult{total, {}};
   if (!flush_body_buffer()) return failed(total);
+  if (!answer_.head_sent) write_head({});
   if (!answer_.chunked && !asked_.head) {
     if (!wire_->flush()) return failed(total);
     WriteResult r = wire_->send_file(fd, offset, len);

@@ -68,10 +68,10 @@ Error open_listener(std::string_view address, Listening& out) {
     if (inet_pton(AF_INET6, p.host.c_str(), &v6) != 1)
       return Error::net("listen", "tcp", address, Error("no such host"));
   }
-  int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0 && family == AF_INET6 && p.host.empty() && (errno == EAFNOSUPPORT || errno == EPROTONOSUPPORT)) {
     family = AF_INET;  // a host without IPv6
-    fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   }
   if (fd < 0) return fail("socket", errno);
   auto fail_closing = [&](std::string_view call) {

@@ -1,6 +1,6 @@
 // Opening the listening socket: dual-stack TCP on the wildcard address (or a
-// numeric host), address reuse, the host's backlog, and the settings every
-// accepted connection inherits.
+// numeric host), address reuse, the host's backlog, non-blocking (its
+// accepts never wait), and the settings every accepted connection inherits.
 #pragma once
 
 #include <cstdint>

@@ -2,12 +2,14 @@
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <new>
 
+#include "accept_gate.h"
 #include "connection.h"
 
 namespace sorvel::http::detail {
@@ -25,7 +27,7 @@ int64_t now_ms() {
 
 }  // namespace
 
-Loop::Loop(Handler& handler) : handler_(handler) {}
+Loop::Loop(Handler& handler, AcceptGate& gate, int listen_fd) : handler_(handler), gate_(gate), listen_fd_(listen_fd) {}
 
 Error Loop::open() {
   epfd_ = ::epoll_create1(EPOLL_CLOEXEC);
@@ -34,7 +36,7 @@ Error Loop::open() {
   if (wake_ < 0) return Error::syscall("eventfd", errno);
   epoll_event ev{};
   ev.events = EPOLLIN;
-  ev.data.ptr = nullptr;
+  ev.data.ptr = nullptr;  // the loop's own events: nullptr the wake-up, this the listening socket
   if (::epoll_ctl(epfd_, EPOLL_CTL_ADD, wake_, &ev) != 0) return Error::syscall("epoll_ctl", errno);
   return {};
 }
@@ -47,6 +49,36 @@ Loop::~Loop() {
   }
   if (wake_ >= 0) ::close(wake_);
   if (epfd_ >= 0) ::close(epfd_);
+}
+
+Error Loop::arm() {
+  epoll_event ev{};
+  // Level-triggered: what one wake-up leaves pending is reported again.
+  ev.events = EPOLLIN | EPOLLEXCLUSIVE;
+  ev.data.ptr = this;
+  if (::epoll_ctl(epfd_, EPOLL_CTL_ADD, listen_fd_, &ev) != 0) return Error::syscall("epoll_ctl", errno);
+  return {};
+}
+
+void Loop::disarm() {
+  ::epoll_ctl(epfd_, EPOLL_CTL_DEL, listen_fd_, nullptr);
+  std::lock_guard wait_out(accepting_);
+}
+
+void Loop::accept_ready() {
+  std::lock_guard hold(accepting_);
+  if (!gate_.is_open()) return;
+  sockaddr_storage peer{};
+  socklen_t len = sizeof peer;
+  int fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd < 0) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK) gate_.fail(errno);
+    return;
+  }
+  auto conn = std::make_unique<Connection>(*this, fd, peer);
+  Connection* c = conn.get();
+  // When the loop cannot watch it, the connection object closes the socket.
+  if (adopt(std::move(conn))) attach(c);
 }
 
 bool Loop::adopt(std::unique_ptr<Connection> conn) {
@@ -93,23 +125,31 @@ void Loop::stop() {
 void Loop::run() {
   epoll_event events[kMaxEvents];
   while (!stopping_) {
+    // Connections that gave up their turn run again after what this poll
+    // reports (new connections included); those that give it up meanwhile
+    // wait for the next poll.
+    turns_.swap(deferred_);
     int timeout = -1;
     if (!lingering_.empty())
       timeout = static_cast<int>(std::max<int64_t>(0, lingering_.front().deadline_ms - now_ms()));
-    if (!deferred_.empty()) timeout = 0;  // connections waiting for their turn
+    if (!turns_.empty()) timeout = 0;
     int n = ::epoll_wait(epfd_, events, kMaxEvents, timeout);
     if (n < 0 && errno != EINTR) break;
     for (int i = 0; i < n; ++i) {
-      auto* c = static_cast<Connection*>(events[i].data.ptr);
-      if (c == nullptr) {
+      void* tag = events[i].data.ptr;
+      if (tag == nullptr) {
         stopping_ = true;
         continue;
       }
+      if (tag == this) {
+        accept_ready();
+        continue;
+      }
+      auto* c = static_cast<Connection*>(tag);
       if (c->prev == nullptr && c->next == nullptr && first_ != c) attach(c);
       c->on_event(events[i].events);
     }
     if (!lingering_.empty()) expire_lingers();
-    turns_.swap(deferred_);
     for (Connection* c : turns_) c->take_turn();
     turns_.clear();
   }

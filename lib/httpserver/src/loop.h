@@ -1,11 +1,12 @@
-// A worker loop: one thread, one epoll set, the connections handed to it, the
-// pools of working resources they borrow while busy, the lingering closes
-// and the date of the current second.
+// A worker loop: one thread, one epoll set, the connections it accepts or is
+// handed, the pools of working resources they borrow while busy, the
+// lingering closes and the date of the current second.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -16,11 +17,13 @@
 
 namespace sorvel::http::detail {
 
+class AcceptGate;
 class Connection;
 
 class Loop {
  public:
-  explicit Loop(Handler& handler);
+  // Accepts from listen_fd (non-blocking) while armed and the gate is open.
+  Loop(Handler& handler, AcceptGate& gate, int listen_fd);
   ~Loop();
   // Sets up the epoll set and its wake-up event, before run(); the system
   // call's error when the process or the system has no descriptor to spare.
@@ -32,7 +35,12 @@ class Loop {
   void run();
   // From any thread.
   void stop();
-  // From the accepting thread: the loop takes the connection over.
+  // From the serving thread: the listening socket joins the epoll set (one
+  // loop woken per pending connection), or leaves it; disarm returns once
+  // the loop is out of any accept it was in.
+  Error arm();
+  void disarm();
+  // From any thread: the loop takes the connection over.
   bool adopt(std::unique_ptr<Connection> conn);
 
   Handler& handler() { return handler_; }
@@ -43,7 +51,7 @@ class Loop {
   std::string_view date();
   // The connection's sending side is shut; it is closed 500 ms from now.
   void linger(Connection* c);
-  // c runs again after the loop's other ready connections.
+  // c runs again after the loop has polled once more and run what that reported.
   void defer(Connection* c) { deferred_.push_back(c); }
   // Adds writability to what the loop reports for c (from then on).
   bool watch_writable(Connection* c);
@@ -52,8 +60,16 @@ class Loop {
 
  private:
   void expire_lingers();
+  // The listening socket is ready: accepts one connection while the gate is
+  // open. More pending ones are reported again by the next poll, with the
+  // loop's other events, so new connections never keep it from those it has
+  // and no accept is spent on finding the queue empty.
+  void accept_ready();
 
   Handler& handler_;
+  AcceptGate& gate_;
+  const int listen_fd_;
+  std::mutex accepting_;  // held while accepting; disarm() passes through it
   int epfd_ = -1;
   int wake_ = -1;
   bool stopping_ = false;

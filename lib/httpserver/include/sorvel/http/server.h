@@ -1,5 +1,5 @@
-// The HTTP/1.x server: the listening socket, the accept loop on the calling
-// thread and the worker loops that serve the connections.
+// The HTTP/1.x server: the listening socket, the worker loops that accept and
+// serve the connections, and the accept back-off on the calling thread.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,8 @@ class Server {
   Error listen(std::string_view address);
   // The bound port, after listen.
   uint16_t port() const;
-  // Accepts until accepting fails for good (or shutdown); returns that error.
+  // Serves until accepting fails for good (or shutdown); returns that error.
+  // The worker loops accept; the calling thread waits out temporary failures.
   Error serve();
   // Ends serve and the worker loops (for tests; the site never stops).
   void shutdown();
@@ -33,8 +34,9 @@ class Server {
   std::unique_ptr<Impl> impl_;
 };
 
-// Listens on address (":8080" form) and serves with handler on the calling
-// thread's accept loop; returns only when listening or accepting fails.
+// Listens on address (":8080" form) and serves with handler, the calling
+// thread running the accept back-off; returns only when listening or
+// accepting fails.
 Error serve(std::string_view address, Handler& handler);
 
 }  // namespace sorvel::http
