@@ -6,6 +6,7 @@
 
 #include "envelope.h"
 #include "header_middleware.h"
+#include "memory_wire.h"
 #include "sorvel/http/head_parser.h"
 #include "sorvel/http/head_rules.h"
 
@@ -35,28 +36,6 @@ void parse(benchmark::State& state, const std::string& head) {
 BENCHMARK_CAPTURE(parse, wrk, kWrkHead);
 BENCHMARK_CAPTURE(parse, browser, kBrowserHead);
 
-// A wire that keeps the bytes in memory.
-class MemoryWire final : public detail::Wire {
- public:
-  bool append(std::string_view b) override {
-    out.append(b);
-    return true;
-  }
-  bool flush() override {
-    out.clear();
-    return true;
-  }
-  const sorvel::Error& write_error() const override { return err; }
-  WriteResult send_file(int, int64_t, int64_t) override { return {}; }
-  std::string_view date() override { return "Sat, 26 Dec 2026 07:00:00 GMT"; }
-  int64_t body_unread() const override { return 0; }
-  bool body_done() const override { return true; }
-  detail::Discarded discard_body(int64_t) override { return {}; }
-  void close_body() override {}
-  std::string out;
-  sorvel::Error err;
-};
-
 void page_answer(benchmark::State& state) {
   HeadParser p;
   Request req;
@@ -64,11 +43,12 @@ void page_answer(benchmark::State& state) {
   p.reset(false);
   p.feed(std::span<char>(buf.data(), buf.size()), false, req);
   interpret_head(req);
-  MemoryWire wire;
+  sorvel::bench::MemoryWire wire;
   wire.out.reserve(4096);
   auto env = std::make_unique<detail::Envelope>();
   const std::string page(539, 'x');
   for (auto _ : state) {
+    wire.out.clear();
     env->begin(wire, req, false);
     auto& h = env->header();
     for (const auto& [name, value] : sorvel::site::kPageHeaders) h.set(name, value);

@@ -82,7 +82,7 @@ void BM_DispatchIndexWithLoggerAndRecovery(benchmark::State& state) { dispatch(s
 // The access line alone, rendered but not written.
 void BM_AccessLineFormat(benchmark::State& state) {
   router::AccessLineValues v;
-  v.end = CivilTime{2024, 5, 6, 7, 8, 9};
+  v.end = "2024/05/06 - 07:08:09";
   v.latency = 52'125;
   v.client = "127.0.0.1";
   v.method = "GET";

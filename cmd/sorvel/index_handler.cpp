@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "sorvel/base/clock.h"
+#include "sorvel/base/local_second.h"
 
 namespace sorvel::site {
 
@@ -14,7 +14,7 @@ bool IndexPageData::field(std::string_view name, std::string& out) const {
 
 void IndexHandler(router::Context& c) {
   IndexPageData data;
-  data.Year = year_text(local_time(std::chrono::system_clock::now()).year);
+  data.Year = local_second(std::chrono::system_clock::now()).year();
   c.html(200, "index.html", data);
 }
 

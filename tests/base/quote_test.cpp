@@ -30,11 +30,12 @@ TEST(Quote, Escapes) {
       {"\xc3", R"("\xc3")"},                         // truncated
       {"\xc3(", R"("\xc3(")"},
       {"\xe2\x82", R"("\xe2\x82")"},
-      {"\xc0\xaf", R"("\xc0\xaf")"},                  // overlong
-      {"\xed\xa0\x80", R"("\xed\xa0\x80")"},          // surrogate
-      {"\xf4\x90\x80\x80", R"("\xf4\x90\x80\x80")"},  // above U+10FFFF
-      {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},           // U+FFFD itself is a symbol
-      {"\xcc\x81", "\"\xcc\x81\""},                   // combining mark
+      {"\xc0\xaf", R"("\xc0\xaf")"},                                             // overlong
+      {"\xed\xa0\x80", R"("\xed\xa0\x80")"},                                     // surrogate
+      {"\xf4\x90\x80\x80", R"("\xf4\x90\x80\x80")"},                             // above U+10FFFF
+      {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},                                      // U+FFFD itself is a symbol
+      {"\xcc\x81", "\"\xcc\x81\""},                                              // combining mark
+      {"/ab\"cd\\e\nf\xc3\xa9gh\x01", "\"/ab\\\"cd\\\\e\\nf\xc3\xa9gh\\x01\""},  // plain runs between the others
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);

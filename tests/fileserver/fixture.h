@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,13 +59,13 @@ struct Answer {
   std::string body;
 
   std::string get(std::string_view name) const {
-    const std::string* v = head.get(name);
-    return v ? *v : "<none>";
+    std::optional<std::string_view> v = head.get(name);
+    return v ? std::string(*v) : "<none>";
   }
   // "Name: value\n" per header, sorted by name.
   std::string lines() const {
     std::vector<std::string> out;
-    for (const auto& e : head.entries()) out.push_back(e.name + ": " + e.value + "\n");
+    for (const auto& e : head.entries()) out.push_back(std::string(e.name()) + ": " + std::string(e.value()) + "\n");
     std::sort(out.begin(), out.end());
     std::string s;
     for (const auto& l : out) s += l;

@@ -56,7 +56,7 @@ TEST(Latency, Text) {
 
 AccessLineValues sample() {
   AccessLineValues v;
-  v.end = CivilTime{2024, 5, 6, 7, 8, 9};
+  v.end = "2024/05/06 - 07:08:09";
   v.status = 200;
   v.latency = 52'125;
   v.client = "127.0.0.1";

@@ -149,7 +149,7 @@ TEST_F(ContextTest, SetHeaderCanonicalReplaceDelete) {
   EXPECT_EQ(resp.committed_value("X-Xss-Protection"), "1; mode=block");
   ASSERT_NE(resp.committed.entries().size(), 0u);
   bool raw = false;
-  for (const auto& e : resp.committed.entries()) raw |= e.name == "Bad Name";
+  for (const auto& e : resp.committed.entries()) raw |= e.name() == "Bad Name";
   EXPECT_TRUE(raw);
   EXPECT_FALSE(resp.committed.has("Late"));
 }

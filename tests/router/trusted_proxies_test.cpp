@@ -200,6 +200,21 @@ TEST(ClientIp, PeerInStandardForm) {
       {"localhost:5000", ""},
       {"127.0.0.1", ""},
       {"", ""},
+      // In a row on one thread, as a worker serves them: each thread keeps
+      // the last peer host it read, and no order of peers may change an address.
+      {"127.0.0.1:5000", "127.0.0.1"},
+      {"127.0.0.1:5001", "127.0.0.1"},
+      {"127.0.0.10:5001", "127.0.0.10"},
+      {"127.0.0.1:", "127.0.0.1"},
+      {"127.0.0.1:80x", "127.0.0.1"},
+      {"127.0.0.1:5:6", ""},
+      {"127.0.0.1:7", "127.0.0.1"},
+      {"[::1]:80", "::1"},
+      {"[::1]:81", "::1"},
+      {"::1:80", ""},
+      {"localhost:1", ""},
+      {"localhost:2", ""},
+      {"127.0.0.1:8", "127.0.0.1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.peer);

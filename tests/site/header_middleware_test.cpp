@@ -17,7 +17,7 @@ void expect_six(const testing::RecordingResponse& r) {
   EXPECT_EQ(r.committed_value("X-Frame-Options"), "DENY");
   EXPECT_EQ(r.committed_value("X-Xss-Protection"), "1; mode=block");
   size_t n = 0;
-  for (const auto& e : r.committed.entries()) n += e.name != "Content-Type";
+  for (const auto& e : r.committed.entries()) n += e.name() != "Content-Type";
   EXPECT_EQ(n, 6u);  // one value each, and the last name in canonical form
 }
 

@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "sorvel/http/response.h"
 
@@ -37,8 +39,8 @@ class RecordingResponse final : public http::Response {
 
   // The header value as committed, "" when absent.
   std::string committed_value(std::string_view name) const {
-    const std::string* v = committed.get(name);
-    return v ? *v : std::string();
+    std::optional<std::string_view> v = committed.get(name);
+    return v ? std::string(*v) : std::string();
   }
 
   int status = 0;  // 0: not committed

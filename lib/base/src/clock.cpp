@@ -48,18 +48,17 @@ CivilTime civil_from_unix(int64_t unix_seconds, int utc_offset) {
 }
 
 namespace {
-void split(WallTime t, int64_t& secs, int64_t& nanos) {
-  int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
-  secs = floor_div(ns, 1000000000);
-  nanos = ns - secs * 1000000000;
+int64_t unix_nanos(WallTime t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
 }
 }  // namespace
 
+int64_t unix_seconds(WallTime t) { return floor_div(unix_nanos(t), 1000000000); }
+
 CivilTime local_time(WallTime t) {
-  int64_t secs, nanos;
-  split(t, secs, nanos);
+  int64_t secs = unix_seconds(t);
   CivilTime c = civil_from_unix(secs, local_zone().offset_at(secs));
-  c.nanos = nanos;
+  c.nanos = unix_nanos(t) - secs * 1000000000;
   return c;
 }
 
@@ -104,9 +103,13 @@ std::string_view format_stamp(const CivilTime& t, std::string_view between, Stam
 
 }  // namespace
 
+std::string_view format_year(int64_t year, StampText& buf) {
+  return std::string_view(buf.data(), static_cast<size_t>(put_year(buf.data(), year) - buf.data()));
+}
+
 std::string year_text(int64_t year) {
   StampText buf;
-  return std::string(buf.data(), put_year(buf.data(), year));
+  return std::string(format_year(year, buf));
 }
 
 std::string_view format_log_stamp(const CivilTime& t, StampText& buf) { return format_stamp(t, " ", buf); }

@@ -11,12 +11,13 @@
 #include <shared_mutex>
 
 #include "sorvel/base/format.h"
+#include "sorvel/base/stream_lock.h"
 
 namespace sorvel {
 namespace {
 
-std::shared_mutex g_out_lock;
-std::shared_mutex g_err_lock;
+StreamLock g_out_lock;
+StreamLock g_err_lock;
 std::mutex g_sink_lock;
 std::atomic<std::string*> g_out_sink{nullptr};
 std::atomic<std::string*> g_err_sink{nullptr};
@@ -36,7 +37,7 @@ void write_all(int fd, std::string_view text) {
 // keeps whole (pipes, regular files, terminals), so such lines only share the
 // stream's lock; a longer line, or one whose write came back short, takes it
 // alone so that nothing can land between its pieces.
-void write_stream(int fd, std::shared_mutex& lock, std::string_view text) {
+void write_stream(int fd, StreamLock& lock, std::string_view text) {
   if (text.size() <= PIPE_BUF) {
     std::shared_lock shared(lock);
     ssize_t n = ::write(fd, text.data(), text.size());

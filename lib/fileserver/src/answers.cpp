@@ -1,6 +1,8 @@
 #include "sorvel/fileserver/answers.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "sorvel/fileserver/location.h"
 
@@ -54,7 +56,7 @@ void not_modified(http::Response& w) {
   h.del("Content-Type");
   h.del("Content-Length");
   h.del("Content-Encoding");
-  if (const std::string* etag = h.get("Etag"); etag != nullptr && !etag->empty()) h.del("Last-Modified");
+  if (std::optional<std::string_view> etag = h.get("Etag"); etag && !etag->empty()) h.del("Last-Modified");
   w.write_header(304);
 }
 

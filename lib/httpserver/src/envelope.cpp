@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "sorvel/base/sniff.h"
 #include "sorvel/http/status.h"
@@ -15,12 +16,34 @@ namespace {
 constexpr std::string_view kErrBodyNotAllowed = "http: request method or response status code does not allow body";
 constexpr std::string_view kErrContentLength = "http: wrote more than the declared Content-Length";
 
-void append_number(std::string& out, int64_t v, int base = 10) {
-  char buf[24];
-  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v, base);
-  (void)ec;
-  out.append(buf, p);
-}
+// A few lines of the head, put together in place and handed over at once.
+// Only short pieces of known length go in (the status line, the server's
+// own fields: well under the room); a piece that would pass it is dropped.
+class HeadLines {
+ public:
+  void put(std::string_view s) {
+    if (s.size() > sizeof text_ - size_) [[unlikely]]
+      return;
+    std::memcpy(text_ + size_, s.data(), s.size());
+    size_ += s.size();
+  }
+  void put_number(int64_t v) {
+    auto [end, ec] = std::to_chars(text_ + size_, text_ + sizeof text_, v);
+    (void)ec;
+    size_ = static_cast<size_t>(end - text_);
+  }
+  void field(std::string_view name, std::string_view value) {
+    put(name);
+    put(": ");
+    put(value);
+    put("\r\n");
+  }
+  std::string_view view() const { return {text_, size_}; }
+
+ private:
+  char text_[512];
+  size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -77,38 +100,36 @@ BodyDrop Envelope::drop_unread_body() {
 }
 
 void Envelope::render_head(const HeadPlan& plan, std::string_view first_block) {
-  auto field = [this](std::string_view name, std::string_view value) {
-    head_.append(name);
-    head_.append(": ");
-    head_.append(value);
-    head_.append("\r\n");
-  };
   const int status = answer_.status;
-  head_.clear();
-  head_.append(asked_.at_least_11 ? "HTTP/1.1 " : "HTTP/1.0 ");
-  append_number(head_, status);
-  head_.push_back(' ');
+  HeadLines status_line;
+  status_line.put(asked_.at_least_11 ? "HTTP/1.1 " : "HTTP/1.0 ");
+  status_line.put_number(status);
+  status_line.put(" ");
   if (std::string_view reason = reason_phrase(status); !reason.empty()) {
-    head_.append(reason);
+    status_line.put(reason);
   } else {
-    head_.append("status code ");
-    append_number(head_, status);
+    status_line.put("status code ");
+    status_line.put_number(status);
   }
-  head_.append("\r\n");
+  status_line.put("\r\n");
+  head_.assign(status_line.view());
   snapshot_.append_lines(head_, plan.left_out);
-  if (!snapshot_.facts().date) field("Date", wire_->date());
+
+  HeadLines own;  // the server's fields and the blank line
+  if (!snapshot_.facts().date) own.field("Date", wire_->date());
   if (plan.write_length) {
-    head_.append("Content-Length: ");
-    append_number(head_, plan.length);
-    head_.append("\r\n");
+    own.put("Content-Length: ");
+    own.put_number(plan.length);
+    own.put("\r\n");
   }
   if (plan.sniff) {
     if (std::string_view type = sniff_content_type(first_block.substr(0, kSniffLen)); !type.empty())
-      field("Content-Type", type);
+      own.field("Content-Type", type);
   }
-  if (!plan.connection.empty()) field("Connection", plan.connection);
-  if (plan.chunked) field("Transfer-Encoding", "chunked");
-  head_.append("\r\n");
+  if (!plan.connection.empty()) own.field("Connection", plan.connection);
+  if (plan.chunked) own.field("Transfer-Encoding", "chunked");
+  own.put("\r\n");
+  head_.append(own.view());
   wire_->append(head_);
 }
 

@@ -1,6 +1,7 @@
 #include "header_snapshot.h"
 
-#include "sorvel/base/byte_classes.h"
+#include <algorithm>
+
 #include "sorvel/base/number.h"
 #include "sorvel/http/tokens.h"
 
@@ -17,16 +18,18 @@ bool parse_announced(std::string_view s, int64_t& out) {
 }
 
 // The value as it goes on the wire: blanks and line ends at both ends
-// dropped, each CR and LF inside it a blank.
-void append_sanitised(std::string& out, std::string_view v) {
+// dropped, each CR and LF inside it a blank (see put_value).
+std::string_view trimmed_value(std::string_view v) {
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!v.empty() && space(v.front())) v.remove_prefix(1);
   while (!v.empty() && space(v.back())) v.remove_suffix(1);
-  size_t at = out.size();
-  out.append(v);
-  if (v.find_first_of("\r\n") == std::string_view::npos) return;
-  for (size_t i = at; i < out.size(); ++i)
-    if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
+  return v;
+}
+
+// Writes the trimmed value at to, each CR and LF a blank; returns its end.
+char* put_value(char* to, std::string_view trimmed) {
+  for (char c : trimmed) *to++ = c == '\r' || c == '\n' ? ' ' : c;
+  return to;
 }
 
 }  // namespace
@@ -34,30 +37,19 @@ void append_sanitised(std::string& out, std::string_view v) {
 HeaderSnapshot::HeaderSnapshot() {
   lines_.reserve(1024);
   refs_.reserve(16);
-  order_.reserve(16);
+  parts_.reserve(16);
 }
 
 void HeaderSnapshot::take(const HeaderSet& set) {
-  const auto entries = set.entries();
-  order_.clear();
-  for (uint16_t i = 0; i < entries.size(); ++i) {
-    // Insertion sort: stable, no allocation, and sets are small.
-    size_t at = order_.size();
-    order_.push_back(i);
-    while (at > 0 && entries[i].name < entries[order_[at - 1]].name) {
-      order_[at] = order_[at - 1];
-      --at;
-    }
-    order_[at] = i;
-  }
-  lines_.clear();
   refs_.clear();
+  fields_ = 0;
   facts_ = HeaderFacts{};
   std::string_view last_name;
-  for (uint16_t i : order_) {
-    const HeaderSet::Entry& e = entries[i];
-    const std::string_view name = e.name;
-    bool first = name != last_name;  // first value under its name (the sort is stable)
+  // The set keeps its entries sorted by name, each name's values in order.
+  for (const HeaderSet::Entry& e : set.entries()) {
+    const std::string_view name = e.name();
+    const std::string_view value = e.value();
+    bool first = name != last_name;  // first value under its name
     last_name = name;
     uint8_t field = 0;
     switch (name.size()) {
@@ -69,8 +61,8 @@ void HeaderSnapshot::take(const HeaderSet& set) {
           field = kConnectionField;
           facts_.connection = true;
           if (first) {
-            facts_.connection_is_close = e.value == "close";
-            facts_.connection_has_close = has_token(e.value, "close");
+            facts_.connection_is_close = value == "close";
+            facts_.connection_has_close = has_token(value, "close");
           }
         }
         break;
@@ -84,35 +76,52 @@ void HeaderSnapshot::take(const HeaderSet& set) {
         if (name == "Content-Length") {
           field = kContentLengthField;
           facts_.content_length = true;
-          if (first) parse_announced(e.value, facts_.length);
+          if (first) parse_announced(value, facts_.length);
         }
         break;
       case 16:
-        if (first && name == "Content-Encoding") facts_.content_encoding = !e.value.empty();
+        if (first && name == "Content-Encoding") facts_.content_encoding = !value.empty();
         break;
       case 17:
         if (name == "Transfer-Encoding") {
           field = kTransferEncodingField;
           if (first) {
-            facts_.transfer_encoding = !e.value.empty();
-            facts_.transfer_chunked = e.value == "chunked";
+            facts_.transfer_encoding = !value.empty();
+            facts_.transfer_chunked = value == "chunked";
           }
         }
         break;
       default:
         break;
     }
-    if (!is_token(name)) continue;
-    uint32_t begin = static_cast<uint32_t>(lines_.size());
-    lines_.append(name);
-    lines_.append(": ");
-    append_sanitised(lines_, e.value);
-    lines_.append("\r\n");
-    refs_.push_back(Line{begin, static_cast<uint32_t>(lines_.size()), field});
+    if (!e.is_token()) continue;
+    // Where the line will stand: "Name: value\r\n".
+    const uint32_t begin = refs_.empty() ? 0 : refs_.back().end;
+    const std::string_view shown = e.is_clean() ? value : trimmed_value(value);
+    const auto length = static_cast<uint32_t>(name.size() + shown.size() + 4);
+    refs_.push_back(Line{begin, begin + length, field});
+    fields_ |= field;
+    parts_.push_back(Part{name, shown, e.is_clean()});
   }
+  // The lines, written into their places in one go.
+  lines_.resize(refs_.empty() ? 0 : refs_.back().end);
+  char* to = lines_.data();
+  for (const Part& part : parts_) {
+    to = std::copy(part.name.begin(), part.name.end(), to);
+    *to++ = ':';
+    *to++ = ' ';
+    to = part.clean ? std::copy(part.value.begin(), part.value.end(), to) : put_value(to, part.value);
+    *to++ = '\r';
+    *to++ = '\n';
+  }
+  parts_.clear();  // its views are into the set
 }
 
 void HeaderSnapshot::append_lines(std::string& out, uint8_t left_out) const {
+  if ((fields_ & left_out) == 0) {
+    out.append(lines_);  // nothing to leave out: all the lines at once
+    return;
+  }
   for (const Line& l : refs_)
     if ((l.field & left_out) == 0) out.append(lines_, l.begin, l.end - l.begin);
 }

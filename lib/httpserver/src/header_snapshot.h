@@ -1,6 +1,6 @@
 // The handler's header set as it stood when the status was set: its lines,
-// rendered and sorted by name (later changes to the set do not reach the
-// wire), and the facts about it that the head's decisions read.
+// rendered in the set's order, by name (later changes to the set do not
+// reach the wire), and the facts about it that the head's decisions read.
 #pragma once
 
 #include <cstdint>
@@ -50,9 +50,17 @@ class HeaderSnapshot {
     uint8_t field;        // its FieldBits, 0 for any other field
   };
 
+  // A line's name and trimmed value while the snapshot is taken; clean: a
+  // value that goes on the wire as it is.
+  struct Part {
+    std::string_view name, value;
+    bool clean;
+  };
+
   std::string lines_;
   std::vector<Line> refs_;
-  std::vector<uint16_t> order_;  // entry indexes, sorted by name
+  uint8_t fields_ = 0;  // the FieldBits of all the lines
+  std::vector<Part> parts_;
   HeaderFacts facts_;
 };
 

@@ -30,55 +30,110 @@ auto with_canonical(std::string_view name, F&& f) {
 }
 }  // namespace
 
-const std::string* HeaderSet::get(std::string_view name) const {
-  return with_canonical(name, [&](std::string_view n) -> const std::string* {
-    for (size_t i = 0; i < size_; ++i)
-      if (entries_[i].name == n) return &entries_[i].value;
-    return nullptr;
-  });
+namespace {
+// Byte order, the first bytes compared on their own first: most names differ there.
+int compare_names(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a[0] != b[0])
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]) ? -1 : 1;
+  return a.compare(b);
+}
+}  // namespace
+
+HeaderSet::Place HeaderSet::place(std::string_view name) const {
+  // Names often come in their order (the page headers do): past the last one, nothing to search.
+  if (size_ == 0 || compare_names(at(size_ - 1).name(), name) < 0) return Place{size_, false};
+  for (size_t i = 0; i < size_; ++i)
+    if (int c = compare_names(at(i).name(), name); c >= 0) return Place{i, c == 0};
+  return Place{size_, false};
 }
 
-HeaderSet::Entry& HeaderSet::append(std::string_view name, std::string_view value) {
-  if (size_ == entries_.size()) entries_.emplace_back();
-  Entry& e = entries_[size_++];
-  e.name.assign(name);
-  e.value.assign(value);
-  return e;
+std::optional<std::string_view> HeaderSet::find(std::string_view name) const {
+  Place p = place(name);
+  if (!p.found) return std::nullopt;
+  return at(p.at).value();
 }
 
-void HeaderSet::drop_from(size_t from, std::string_view name) {
-  size_t kept = from;
-  for (size_t i = from; i < size_; ++i) {
-    if (entries_[i].name == name) continue;
-    if (kept != i) std::swap(entries_[kept], entries_[i]);  // the dropped ones keep their storage
-    ++kept;
+std::optional<std::string_view> HeaderSet::get(std::string_view name) const {
+  return with_canonical(name, [&](std::string_view n) { return find(n); });
+}
+
+size_t HeaderSet::run_end(size_t i, std::string_view name) const {
+  while (i < size_ && at(i).name() == name) ++i;
+  return i;
+}
+
+void HeaderSet::assign(Entry& e, Value value) {
+  e.fixed_value_ = value.fixed;
+  if (value.fixed) {
+    e.value_view_ = value.text;
+  } else {
+    e.own_value_.assign(value.text);
   }
-  size_ = kept;
+}
+
+void HeaderSet::insert_at(size_t i, Key key, Value value) {
+  if (size_ == pool_.size()) {
+    pool_.emplace_back();
+    order_.push_back(static_cast<uint32_t>(pool_.size() - 1));
+  }
+  // The first spare entry, with the storage it kept, takes place i.
+  const uint32_t spare = order_[size_];
+  std::copy_backward(order_.begin() + static_cast<ptrdiff_t>(i), order_.begin() + static_cast<ptrdiff_t>(size_),
+                     order_.begin() + static_cast<ptrdiff_t>(size_) + 1);
+  order_[i] = spare;
+  ++size_;
+  Entry& e = pool_[spare];
+  e.fixed_ = key.fixed ? key.name : std::string_view();
+  if (!key.fixed) e.own_.assign(key.name);
+  e.token_ = key.fixed || is_token(key.name);
+  assign(e, value);
+}
+
+void HeaderSet::erase(size_t from, size_t to) {
+  if (from == to) return;
+  // The taken-out entries go behind the ones in use.
+  std::rotate(order_.begin() + static_cast<ptrdiff_t>(from), order_.begin() + static_cast<ptrdiff_t>(to),
+              order_.begin() + static_cast<ptrdiff_t>(size_));
+  size_ -= to - from;
+}
+
+void HeaderSet::replace(Key key, Value value) {
+  Place p = place(key.name);
+  if (!p.found) {
+    insert_at(p.at, key, value);
+    return;
+  }
+  assign(pool_[order_[p.at]], value);
+  erase(p.at + 1, run_end(p.at + 1, key.name));
+}
+
+void HeaderSet::append(Key key, Value value) {
+  Place p = place(key.name);
+  insert_at(p.found ? run_end(p.at, key.name) : p.at, key, value);
+}
+
+void HeaderSet::drop(std::string_view name) {
+  Place p = place(name);
+  if (p.found) erase(p.at, run_end(p.at, name));
 }
 
 void HeaderSet::set(std::string_view name, std::string_view value) {
   with_canonical(name, [&](std::string_view n) {
-    for (size_t i = 0; i < size_; ++i)
-      if (entries_[i].name == n) {
-        entries_[i].value.assign(value);
-        drop_from(i + 1, n);
-        return 0;
-      }
-    append(n, value);
+    replace(Key{n, false}, Value{value, false});
     return 0;
   });
 }
 
 void HeaderSet::add(std::string_view name, std::string_view value) {
   with_canonical(name, [&](std::string_view n) {
-    append(n, value);
+    append(Key{n, false}, Value{value, false});
     return 0;
   });
 }
 
 void HeaderSet::del(std::string_view name) {
   with_canonical(name, [&](std::string_view n) {
-    drop_from(0, n);
+    drop(n);
     return 0;
   });
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "sorvel/base/console.h"
+#include "sorvel/base/local_second.h"
 #include "sorvel/base/quote.h"
 #include "sorvel/base/utf8.h"
 #include "sorvel/router/client_ip.h"
@@ -75,8 +76,7 @@ bool decide_colour(int fd, const char* term) {
 
 void format_access_line(AccessLineBuffer& out, const AccessLineValues& v, bool colour) {
   out.append(kAccessTag);
-  StampText stamp;
-  out.append(format_access_stamp(v.end, stamp));
+  out.append(v.end);
   out.append(" |");
   if (colour) out.append(status_colour(v.status));
   out.push_back(' ');
@@ -134,7 +134,7 @@ HandlerFunc make_access_logger(bool colour) {
     v.errors = errors;
     v.path = path;
     v.raw_query = raw_query;
-    v.end = local_time(wall);
+    v.end = local_second(wall).access_stamp();
 
     AccessLineBuffer line;
     format_access_line(line, v, colour);

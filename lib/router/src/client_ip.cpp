@@ -1,5 +1,6 @@
 #include "sorvel/router/client_ip.h"
 
+#include <algorithm>
 #include <array>
 
 #include "sorvel/base/quote.h"
@@ -64,6 +65,50 @@ std::optional<std::string_view> from_header(std::string_view value, const Truste
   }
 }
 
+// The last peer host read on this thread, with its address and standard
+// text: the requests of one client differ only in their ports, so most of
+// them find their host here and it is neither parsed nor formatted again.
+struct PeerHost {
+  std::array<char, 64> host{};
+  size_t host_len = 0;
+  bool known = false;
+  bool plain = false;  // no ":", "[" or "]" in the host
+  std::optional<IpAddr> ip;
+  IpText text{};
+  size_t text_len = 0;
+
+  std::string_view host_text() const { return {host.data(), host_len}; }
+
+  const PeerHost& read(std::string_view h) {
+    if (known && h == host_text()) return *this;
+    ip = parse_ip(h);
+    text_len = ip ? format_ip(*ip, text).size() : 0;
+    known = h.size() <= host.size();
+    host_len = known ? h.copy(host.data(), host.size()) : 0;
+    plain = h.find_first_of(":[]") == std::string_view::npos;
+    return *this;
+  }
+
+  // True when addr is this plain host, ":" and a port of digits: then
+  // trimming and splitting addr would give this host, so neither is needed.
+  bool is_host_of(std::string_view addr) const {
+    if (!known || !plain || addr.size() <= host_len + 1 || addr[host_len] != ':' || !addr.starts_with(host_text()))
+      return false;
+    for (char c : addr.substr(host_len + 1))
+      if (c < '0' || c > '9') return false;
+    return true;
+  }
+};
+
+// The peer host's entry, or nullptr when the peer address does not split.
+const PeerHost* peer_host(const http::Request& req) {
+  thread_local PeerHost last;
+  if (last.is_host_of(req.peer_addr)) return &last;
+  std::optional<HostPort> hp = split_host_port(trim_space(req.peer_addr));
+  if (!hp) return nullptr;
+  return &last.read(hp->host);
+}
+
 }  // namespace
 
 std::string_view trim_space(std::string_view s) {
@@ -99,22 +144,22 @@ std::optional<HostPort> split_host_port(std::string_view hp) {
 }
 
 std::optional<IpAddr> peer_ip(const http::Request& req) {
-  std::optional<HostPort> hp = split_host_port(trim_space(req.peer_addr));
-  if (!hp) return std::nullopt;
-  return parse_ip(hp->host);
+  const PeerHost* peer = peer_host(req);
+  return peer ? peer->ip : std::nullopt;
 }
 
 std::string_view client_address(const http::Request& req, const TrustedProxies& trusted, IpText& buf) {
-  std::optional<IpAddr> peer = peer_ip(req);
-  if (!peer) return {};
-  if (!trusted.empty() && trusted.contains(*peer)) {
+  const PeerHost* peer = peer_host(req);
+  if (peer == nullptr || !peer->ip) return {};
+  if (!trusted.empty() && trusted.contains(*peer->ip)) {
     for (std::string_view name : kForwardingHeaders) {
       const std::string_view* value = req.header.get(name);
       if (value == nullptr) continue;
       if (std::optional<std::string_view> ip = from_header(*value, trusted)) return *ip;
     }
   }
-  return format_ip(*peer, buf);
+  std::copy_n(peer->text.begin(), peer->text_len, buf.begin());
+  return {buf.data(), peer->text_len};
 }
 
 }  // namespace sorvel::router

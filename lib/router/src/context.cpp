@@ -68,12 +68,27 @@ void Context::abort_with_status(int code) {
   abort();
 }
 
-void Context::set_header(std::string_view name, std::string_view value) {
-  if (value.empty()) {
-    writer_->header().del(name);
+namespace {
+template <class Name, class Value>
+void set_or_delete(http::HeaderSet& h, const Name& name, const Value& value, std::string_view text) {
+  if (text.empty()) {
+    h.del(name);
   } else {
-    writer_->header().set(name, value);
+    h.set(name, value);
   }
+}
+}  // namespace
+
+void Context::set_header(std::string_view name, std::string_view value) {
+  set_or_delete(writer_->header(), name, value, value);
+}
+
+void Context::set_header(const http::HeaderName& name, std::string_view value) {
+  set_or_delete(writer_->header(), name, value, value);
+}
+
+void Context::set_header(const http::HeaderName& name, const http::HeaderValue& value) {
+  set_or_delete(writer_->header(), name, value, value.view());
 }
 
 std::string_view Context::param(std::string_view name) const {
@@ -103,15 +118,19 @@ class WriterOutput final : public templating::Output {
 
 void Context::html(int code, std::string_view name, const templating::Data& data) {
   status(code);
-  if (!writer_->header().has("Content-Type")) writer_->header().set("Content-Type", "text/html; charset=utf-8");
+  static constexpr http::HeaderName kContentType("Content-Type");
+  static constexpr http::HeaderValue kHtml("text/html; charset=utf-8");
+  if (!writer_->header().has(kContentType)) writer_->header().set(kContentType, kHtml);
   if (!http::body_allowed_for_status(code)) {
     writer_->commit();
     return;
   }
-  Error err("html/template: no template set installed");
+  Error err;
   if (templating::TemplateSet* set = router_->html_templates()) {
     WriterOutput out(*writer_);
     err = set->execute(out, name, data);
+  } else {
+    err = Error("html/template: no template set installed");
   }
   if (err) {
     record_error(std::move(err));

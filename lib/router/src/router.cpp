@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <unordered_map>
 
 #include "sorvel/base/console.h"
 #include "sorvel/base/format.h"
@@ -20,9 +19,20 @@ namespace {
 
 std::atomic<uint64_t> g_router_ids{1};
 
-// Contexts are pooled per worker thread, so taking one needs no lock.
+// Contexts are pooled per worker thread, so taking one needs no lock. A
+// thread serves one router, or a few: a short list to search.
 struct ThreadPools {
-  std::unordered_map<uint64_t, std::vector<std::unique_ptr<Context>>> idle;
+  struct Pool {
+    uint64_t router;
+    std::vector<std::unique_ptr<Context>> idle;
+  };
+  std::vector<Pool> pools;
+
+  std::vector<std::unique_ptr<Context>>& idle(uint64_t router) {
+    for (Pool& p : pools)
+      if (p.router == router) return p.idle;
+    return pools.emplace_back(Pool{router, {}}).idle;
+  }
 };
 thread_local ThreadPools t_pools;
 
@@ -140,7 +150,7 @@ LookupResult Router::lookup(const RouteTable& table, std::string_view path, std:
 }
 
 Context* Router::acquire() {
-  auto& idle = t_pools.idle[id_];
+  auto& idle = t_pools.idle(id_);
   if (idle.empty()) return new_context().release();
   Context* c = idle.back().release();
   idle.pop_back();
@@ -151,7 +161,7 @@ std::unique_ptr<Context> Router::new_context() {
   return std::make_unique<Context>(this, std::max<size_t>(max_params_, 1));
 }
 
-void Router::release(Context* c) { t_pools.idle[id_].emplace_back(c); }
+void Router::release(Context* c) { t_pools.idle(id_).emplace_back(c); }
 
 void Router::handle_not_found(Context& c) {
   c.set_chain(&global_);

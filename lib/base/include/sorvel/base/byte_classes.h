@@ -29,6 +29,11 @@ constexpr bool is_field_value_char(unsigned char c) { return c == '\t' || (c >= 
 // Letters, digits and ! $ % & ' ( ) * + , - . : ; = [ ] _ ~
 constexpr bool is_host_char(unsigned char c) { return detail::kByteClasses.host[c]; }
 // Non-empty and only token characters.
-bool is_token(std::string_view s);
+constexpr bool is_token(std::string_view s) {
+  if (s.empty()) return false;
+  for (unsigned char c : s)
+    if (!is_token_char(c)) return false;
+  return true;
+}
 
 }  // namespace sorvel

@@ -23,6 +23,8 @@ struct CivilTime {
   int utc_offset = 0;  // seconds east of UTC
 };
 
+// Whole seconds since the Unix epoch, rounded down (also before 1970).
+int64_t unix_seconds(WallTime t);
 // Civil time of a count of seconds since the Unix epoch, shifted by offset.
 CivilTime civil_from_unix(int64_t unix_seconds, int utc_offset = 0);
 // Civil time in the local time zone (settled on first use; see local_zone.h).
@@ -38,7 +40,9 @@ std::string_view format_access_stamp(const CivilTime& t, StampText& buf);
 // The same two stamps as strings.
 std::string log_stamp(const CivilTime& t);
 std::string access_stamp(const CivilTime& t);
-// Four digits, zero-padded; more digits written whole; a leading "-" before year 0.
+// Four digits, zero-padded; more digits written whole; a leading "-" before
+// year 0. Written into buf, or as a string.
+std::string_view format_year(int64_t year, StampText& buf);
 std::string year_text(int64_t year);
 
 // HTTP date (IMF-fixdate), 29 characters: "Mon, 02 Jan 2006 15:04:05 GMT".

@@ -35,11 +35,19 @@ void append_quoted_body(Sink& out, std::string_view s) {
   auto hex = [&](uint32_t v, int digits) {
     for (int i = digits - 1; i >= 0; --i) out.push_back(kLowerHexDigits[(v >> (4 * i)) & 0xF]);
   };
+  auto plain = [](unsigned char b) { return b >= 0x20 && b < 0x7F && b != '"' && b != '\\'; };
   while (!s.empty()) {
+    // A run of printable ASCII that needs no escape, the common case, goes in one piece.
+    size_t run = 0;
+    while (run < s.size() && plain(static_cast<unsigned char>(s[run]))) ++run;
+    if (run > 0) {
+      out.append(s.substr(0, run));
+      s.remove_prefix(run);
+      continue;
+    }
     unsigned char b = static_cast<unsigned char>(s[0]);
-    if (b < 0x80 && b >= 0x20 && b != 0x7F) {
-      // Printable ASCII: the common case, no decoding needed.
-      if (b == '"' || b == '\\') out.push_back('\\');
+    if (b == '"' || b == '\\') {
+      out.push_back('\\');
       out.push_back(static_cast<char>(b));
       s.remove_prefix(1);
       continue;

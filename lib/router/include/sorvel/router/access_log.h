@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "sorvel/base/clock.h"
 #include "sorvel/router/context.h"
 #include "sorvel/router/line_buffer.h"
 
@@ -16,7 +15,7 @@ inline constexpr std::string_view kAccessTag = "[access] ";
 
 // What one access line shows.
 struct AccessLineValues {
-  CivilTime end;  // local time
+  std::string_view end;  // local end time, as format_access_stamp writes it
   int status = 200;
   int64_t latency = 0;  // nanoseconds
   std::string_view client;

@@ -76,6 +76,8 @@ class Context {
   void status(int code) { writer_->write_header(code); }
   // Non-empty value: the canonical name holds exactly this value; empty: deletes the name.
   void set_header(std::string_view name, std::string_view value);
+  void set_header(const http::HeaderName& name, std::string_view value);
+  void set_header(const http::HeaderName& name, const http::HeaderValue& value);
   // First path parameter with the name, "" when none.
   std::string_view param(std::string_view name) const;
   // Appends the error as a private entry (throws NoErrorToRecord for an absent error).

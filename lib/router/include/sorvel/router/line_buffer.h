@@ -14,31 +14,45 @@ template <size_t N>
 class LineBuffer {
  public:
   void append(std::string_view s) {
-    if (s.empty()) return;
-    if (spilled_) {
-      spill_.append(s);
+    if (!spilled_ && s.size() <= N - size_) {
+      if (!s.empty()) std::memcpy(inline_.data() + size_, s.data(), s.size());
+      size_ += s.size();
       return;
     }
-    if (size_ + s.size() > N) {
-      spill_.reserve(2 * (size_ + s.size()));
-      spill_.assign(inline_.data(), size_);
-      spill_.append(s);
-      spilled_ = true;
-      return;
-    }
-    std::memcpy(inline_.data() + size_, s.data(), s.size());
-    size_ += s.size();
+    spill(s.size()).append(s);
   }
-  void push_back(char c) { append(std::string_view(&c, 1)); }
+  void push_back(char c) {
+    if (!spilled_ && size_ < N) {
+      inline_[size_++] = c;
+      return;
+    }
+    spill(1).push_back(c);
+  }
   // Appends n copies of c.
   void fill(size_t n, char c) {
-    for (size_t i = 0; i < n; ++i) push_back(c);
+    if (!spilled_ && n <= N - size_) {
+      std::memset(inline_.data() + size_, c, n);
+      size_ += n;
+      return;
+    }
+    spill(n).append(n, c);
   }
   std::string_view view() const {
     return spilled_ ? std::string_view(spill_) : std::string_view(inline_.data(), size_);
   }
 
  private:
+  // The heap string that takes over once more bytes come than fit inline
+  // (out of line, so that the common appends stay small enough to inline).
+  [[gnu::noinline]] std::string& spill(size_t more) {
+    if (!spilled_) {
+      spill_.reserve(2 * (size_ + more));
+      spill_.assign(inline_.data(), size_);
+      spilled_ = true;
+    }
+    return spill_;
+  }
+
   std::array<char, N> inline_;
   size_t size_ = 0;
   bool spilled_ = false;
