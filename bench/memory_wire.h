@@ -16,6 +16,11 @@ class MemoryWire final : public http::detail::Wire {
     return true;
   }
   bool flush() override { return true; }
+  bool send(std::string_view first, std::string_view second) override {
+    out.append(first);
+    out.append(second);
+    return true;
+  }
   const Error& write_error() const override { return err; }
   http::WriteResult send_file(int, int64_t, int64_t) override { return {}; }
   std::string_view date() override { return "Sat, 26 Dec 2026 07:00:00 GMT"; }

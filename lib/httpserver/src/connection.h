@@ -42,6 +42,7 @@ class Connection final : public Wire {
   // Wire
   bool append(std::string_view bytes) override;
   bool flush() override;
+  bool send(std::string_view first, std::string_view second) override;
   const Error& write_error() const override { return write_error_; }
   WriteResult send_file(int fd, int64_t offset, int64_t len) override;
   std::string_view date() override;

@@ -116,6 +116,12 @@ bool Connection::flush() {
   return n == 0 || write_all(w.out, n);
 }
 
+bool Connection::send(std::string_view first, std::string_view second) {
+  if (write_error_) return false;
+  if (working_set_->out_len != 0) return append(first) && append(second) && flush();
+  return write_all(first.data(), first.size(), second);
+}
+
 WriteResult Connection::send_file(int file, int64_t offset, int64_t len) {
   size_t sent = 0;
   off_t off = offset;

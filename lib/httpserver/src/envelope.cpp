@@ -71,6 +71,11 @@ void Envelope::give_up_request_body() {
 }
 
 void Envelope::write_head(std::string_view first_block) {
+  prepare_head(first_block);
+  wire_->append(head_);
+}
+
+void Envelope::prepare_head(std::string_view first_block) {
   answer_.head_sent = true;
   const HeaderFacts& facts = snapshot_.facts();
   HeadPlan plan = plan_head(asked_, facts,
@@ -130,11 +135,16 @@ void Envelope::render_head(const HeadPlan& plan, std::string_view first_block) {
   if (plan.chunked) own.field("Transfer-Encoding", "chunked");
   own.put("\r\n");
   head_.append(own.view());
-  wire_->append(head_);
 }
 
 bool Envelope::body_write(std::string_view p) {
-  if (!answer_.head_sent) write_head(p);
+  if (!answer_.head_sent) {
+    prepare_head(p);
+    // The answer's only block: head and block leave together, neither of
+    // them copied into the output buffer first.
+    if (answer_.handler_done && !answer_.chunked) return wire_->send(head_, asked_.head ? std::string_view() : p);
+    wire_->append(head_);
+  }
   if (asked_.head) return !wire_->write_error();
   if (answer_.chunked) {
     char line[20];

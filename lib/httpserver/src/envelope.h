@@ -51,7 +51,10 @@ class Envelope final : public Response {
     bool gave_up_body = false;  // the request body was given up at a limit
   };
 
+  // Decides the head and renders it into head_, then queues it on the wire.
   void write_head(std::string_view first_block);
+  // The same without queuing it.
+  void prepare_head(std::string_view first_block);
   // Drops the request body that nobody read, within the limit.
   BodyDrop drop_unread_body();
   void render_head(const HeadPlan& plan, std::string_view first_block);

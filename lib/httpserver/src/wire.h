@@ -24,6 +24,9 @@ class Wire {
   virtual bool append(std::string_view bytes) = 0;
   // Sends everything queued.
   virtual bool flush() = 0;
+  // Sends everything queued, then first and second, without copying the two
+  // into the output buffer. False once a write to the socket has failed.
+  virtual bool send(std::string_view first, std::string_view second) = 0;
   // The error of the failed socket write.
   virtual const Error& write_error() const = 0;
   // After a flush: len bytes of the file from offset, straight to the socket.

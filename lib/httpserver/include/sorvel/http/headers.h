@@ -1,6 +1,7 @@
 // Header fields: the request's (views into the connection's buffer, in order
-// of arrival), the response's header set (owned names and values) and the
-// header names fixed when the program is compiled.
+// of arrival), the response's header set (names and values of its own, or
+// fixed ones) and the header names and values fixed when the program is
+// compiled.
 #pragma once
 
 #include <array>
