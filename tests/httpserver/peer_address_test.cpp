@@ -44,6 +44,9 @@ TEST(AddressText, Forms) {
     std::string text;
   } cases[] = {
       {"IPv4", v4("192.0.2.7", 80), MappedV4::dotted, "192.0.2.7:80"},
+      {"IPv4 widest", v4("255.255.255.255", 65535), MappedV4::dotted, "255.255.255.255:65535"},
+      {"IPv4 zeros", v4("0.0.0.0", 0), MappedV4::dotted, "0.0.0.0:0"},
+      {"mapped IPv4 widest", v6("::ffff:255.255.255.255", 65535), MappedV4::dotted, "255.255.255.255:65535"},
       {"IPv6", v6("::1", 8080), MappedV4::dotted, "[::1]:8080"},
       {"wildcard", v6("::", 8080), MappedV4::as_ipv6, "[::]:8080"},
       {"mapped IPv4 peer", v6("::ffff:127.0.0.1", 5678), MappedV4::dotted, "127.0.0.1:5678"},
