@@ -38,10 +38,26 @@ HeaderSnapshot::HeaderSnapshot() {
   lines_.reserve(1024);
   refs_.reserve(16);
   parts_.reserve(16);
+  fixed_.reserve(16);
+}
+
+bool HeaderSnapshot::same_fixed_entries(const HeaderSet& set) const {
+  const HeaderSet::Entries entries = set.entries();
+  if (!all_fixed_ || entries.size() != fixed_.size()) return false;
+  auto same = [](std::string_view a, std::string_view b) { return a.data() == b.data() && a.size() == b.size(); };
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const HeaderSet::Entry& e = entries[i];
+    if (!e.is_fixed() || !same(e.name(), fixed_[i].name) || !same(e.value(), fixed_[i].value)) return false;
+  }
+  return true;
 }
 
 void HeaderSnapshot::take(const HeaderSet& set) {
+  // Lines and facts follow from the names and values alone.
+  if (same_fixed_entries(set)) return;
   refs_.clear();
+  fixed_.clear();
+  all_fixed_ = true;
   fields_ = 0;
   facts_ = HeaderFacts{};
   std::string_view last_name;
@@ -51,6 +67,11 @@ void HeaderSnapshot::take(const HeaderSet& set) {
     const std::string_view value = e.value();
     bool first = name != last_name;  // first value under its name
     last_name = name;
+    if (all_fixed_ && e.is_fixed()) {
+      fixed_.push_back(FixedEntry{name, value});
+    } else {
+      all_fixed_ = false;
+    }
     uint8_t field = 0;
     switch (name.size()) {
       case 4:

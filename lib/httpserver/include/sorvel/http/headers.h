@@ -107,6 +107,9 @@ class HeaderSet {
     bool is_token() const { return token_; }
     // The value goes on the wire as it is (a fixed value).
     bool is_clean() const { return fixed_value_; }
+    // Name and value are both fixed: texts of static storage that never
+    // change, so an entry with the same two views has the same bytes.
+    bool is_fixed() const { return !fixed_.empty() && fixed_value_; }
 
    private:
     friend class HeaderSet;
