@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "sorvel/base/format.h"
 #include "sorvel/http/status.h"
@@ -108,7 +109,11 @@ namespace {
 class WriterOutput final : public templating::Output {
  public:
   explicit WriterOutput(ResponseWriter& w) : w_(w) {}
-  Error write(std::string_view bytes) override { return w_.write(bytes).err; }
+  Error write(std::string_view bytes) override {
+    http::WriteResult r = w_.write(bytes);
+    if (!r.err) return Error();  // nothing to move out of the result
+    return std::move(r.err);
+  }
 
  private:
   ResponseWriter& w_;
