@@ -1,5 +1,6 @@
 #include "header_middleware.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace sorvel::site {
@@ -12,9 +13,23 @@ struct FixedHeader {
   const http::HeaderName* name;
   http::HeaderValue value;
 };
+// The six in name order, the order the header set keeps: each one goes in
+// past the last (the set's result does not depend on the order of the calls).
+template <size_t... I>
+constexpr std::array<std::string_view, sizeof...(I)> page_header_names(std::index_sequence<I...>) {
+  return {http::canonical_name<kPageHeaders[I].first>.view()...};
+}
+constexpr auto kPageHeaderNames = page_header_names(std::make_index_sequence<kPageHeaders.size()>());
+constexpr auto kNameOrder = [] {
+  std::array<size_t, kPageHeaders.size()> order{};
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [](size_t a, size_t b) { return kPageHeaderNames[a] < kPageHeaderNames[b]; });
+  return order;
+}();
 template <size_t... I>
 consteval std::array<FixedHeader, sizeof...(I)> fixed_page_headers(std::index_sequence<I...>) {
-  return {FixedHeader{&http::canonical_name<kPageHeaders[I].first>, http::HeaderValue(kPageHeaders[I].second)}...};
+  return {FixedHeader{&http::canonical_name<kPageHeaders[kNameOrder[I]].first>,
+                      http::HeaderValue(kPageHeaders[kNameOrder[I]].second)}...};
 }
 constexpr auto kFixedPageHeaders = fixed_page_headers(std::make_index_sequence<kPageHeaders.size()>());
 

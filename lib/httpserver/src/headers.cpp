@@ -30,15 +30,6 @@ auto with_canonical(std::string_view name, F&& f) {
 }
 }  // namespace
 
-namespace {
-// Byte order, the first bytes compared on their own first: most names differ there.
-int compare_names(std::string_view a, std::string_view b) {
-  if (!a.empty() && !b.empty() && a[0] != b[0])
-    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]) ? -1 : 1;
-  return a.compare(b);
-}
-}  // namespace
-
 HeaderSet::Place HeaderSet::place(std::string_view name) const {
   // Names often come in their order (the page headers do): past the last one, nothing to search.
   if (size_ == 0 || compare_names(at(size_ - 1).name(), name) < 0) return Place{size_, false};

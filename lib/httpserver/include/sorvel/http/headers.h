@@ -130,7 +130,7 @@ class HeaderSet {
   void set(std::string_view name, std::string_view value);
   void set(const HeaderName& name, std::string_view value) { replace(Key{name.view(), true}, Value{value, false}); }
   void set(const HeaderName& name, const HeaderValue& value) {
-    replace(Key{name.view(), true}, Value{value.view(), true});
+    if (!append_fixed_past_last(name.view(), value.view())) replace(Key{name.view(), true}, Value{value.view(), true});
   }
   void add(std::string_view name, std::string_view value);
   void del(std::string_view name);
@@ -199,6 +199,26 @@ class HeaderSet {
     bool found;
   };
   Place place(std::string_view name) const;
+  // A fixed name that sorts past the last entry's, with a fixed value, into
+  // an entry kept for reuse (the common case, inline); false when it does
+  // not go there.
+  bool append_fixed_past_last(std::string_view name, std::string_view value) {
+    if (size_ == order_.size() || (size_ != 0 && compare_names(at(size_ - 1).name(), name) >= 0)) return false;
+    Entry& e = pool_[order_[size_++]];
+    e.fixed_ = name;
+    e.token_ = true;
+    e.value_view_ = value;
+    e.fixed_value_ = true;
+    return true;
+  }
+  // Byte order (negative, 0, positive), compared in place: names are short
+  // and most differ within their first few bytes.
+  static int compare_names(std::string_view a, std::string_view b) {
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+  }
   std::optional<std::string_view> find(std::string_view name) const;
   void replace(Key key, Value value);
   void append(Key key, Value value);
