@@ -73,7 +73,7 @@ TEST(HeaderSet, SortedAsTheStableSortOfWhatWasSet) {
     const std::string& name = names[random() % names.size()];
     const std::string canonical = canonical_header_name(name);
     const std::string value = "v" + std::to_string(step);
-    switch (random() % 8) {
+    switch (random() % 9) {
       case 0:
       case 1:
         set.set(name, value);
@@ -104,6 +104,15 @@ TEST(HeaderSet, SortedAsTheStableSortOfWhatWasSet) {
         set.del(fixed_type);
         model_del(model, "Content-Type");
         break;
+      case 7: {
+        static constexpr HeaderValue kHtml("text/html; charset=utf-8");
+        const HeaderName& fixed = random() % 2 ? fixed_type : fixed_xss;
+        const bool absent =
+            std::none_of(model.begin(), model.end(), [&](const auto& e) { return e.first == fixed.view(); });
+        EXPECT_EQ(set.set_if_absent(fixed, kHtml), absent);
+        if (absent) model_set(model, std::string(fixed.view()), std::string(kHtml.view()));
+        break;
+      }
       default:
         if (random() % 16 == 0) {
           set.clear();

@@ -44,11 +44,8 @@ HeaderSnapshot::HeaderSnapshot() {
 bool HeaderSnapshot::same_fixed_entries(const HeaderSet& set) const {
   const HeaderSet::Entries entries = set.entries();
   if (!all_fixed_ || entries.size() != fixed_.size()) return false;
-  auto same = [](std::string_view a, std::string_view b) { return a.data() == b.data() && a.size() == b.size(); };
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const HeaderSet::Entry& e = entries[i];
-    if (!e.is_fixed() || !same(e.name(), fixed_[i].name) || !same(e.value(), fixed_[i].value)) return false;
-  }
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (!entries[i].is_fixed_as(fixed_[i].name, fixed_[i].value)) return false;
   return true;
 }
 

@@ -98,6 +98,14 @@ void HeaderSet::replace(Key key, Value value) {
   erase(p.at + 1, run_end(p.at + 1, key.name));
 }
 
+bool HeaderSet::set_if_absent(const HeaderName& name, const HeaderValue& value) {
+  if (append_fixed_past_last(name.view(), value.view())) return true;
+  Place p = place(name.view());
+  if (p.found) return false;
+  insert_at(p.at, Key{name.view(), true}, Value{value.view(), true});
+  return true;
+}
+
 void HeaderSet::append(Key key, Value value) {
   Place p = place(key.name);
   insert_at(p.found ? run_end(p.at, key.name) : p.at, key, value);

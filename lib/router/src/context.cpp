@@ -125,7 +125,7 @@ void Context::html(int code, std::string_view name, const templating::Data& data
   status(code);
   static constexpr http::HeaderName kContentType("Content-Type");
   static constexpr http::HeaderValue kHtml("text/html; charset=utf-8");
-  if (!writer_->header().has(kContentType)) writer_->header().set(kContentType, kHtml);
+  writer_->header().set_if_absent(kContentType, kHtml);
   if (!http::body_allowed_for_status(code)) {
     writer_->commit();
     return;

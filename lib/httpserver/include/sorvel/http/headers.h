@@ -110,6 +110,11 @@ class HeaderSet {
     // Name and value are both fixed: texts of static storage that never
     // change, so an entry with the same two views has the same bytes.
     bool is_fixed() const { return !fixed_.empty() && fixed_value_; }
+    // A fixed entry of these very texts (the same views, not only the same bytes).
+    bool is_fixed_as(std::string_view name, std::string_view value) const {
+      return fixed_value_ && fixed_.data() == name.data() && fixed_.size() == name.size() &&
+             value_view_.data() == value.data() && value_view_.size() == value.size();
+    }
 
    private:
     friend class HeaderSet;
@@ -132,6 +137,8 @@ class HeaderSet {
   void set(const HeaderName& name, const HeaderValue& value) {
     if (!append_fixed_past_last(name.view(), value.view())) replace(Key{name.view(), true}, Value{value.view(), true});
   }
+  // Sets the name to the value unless it has one already; false when it had.
+  bool set_if_absent(const HeaderName& name, const HeaderValue& value);
   void add(std::string_view name, std::string_view value);
   void del(std::string_view name);
   void del(const HeaderName& name) { drop(name.view()); }
