@@ -97,8 +97,7 @@ HeadFault HeadParser::close_field(std::span<char> buf, Request& req) {
     }
   }
   std::string_view raw_value = kv.substr(colon + 1);
-  for (unsigned char c : raw_value)
-    if (!is_field_value_char(c)) return HeadFault::bad_field_value;
+  if (!is_field_value(raw_value)) return HeadFault::bad_field_value;
   if (!spaced) canonicalise_header_name(std::span<char>(base, colon));
   req.header.fields().push_back(Field{kv.substr(0, colon), trim(raw_value)});
   return HeadFault::none;
