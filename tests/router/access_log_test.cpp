@@ -7,7 +7,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "recording_response.h"
+#include "sorvel/base/clock.h"
 #include "sorvel/base/console.h"
 #include "sorvel/base/mode.h"
 #include "sorvel/router/latency.h"
@@ -244,6 +248,26 @@ TEST_F(AccessLogRouterTest, LatencyCoversTheChain) {
   ASSERT_GT(line.size(), 60u);
   std::string latency = line.substr(39, 14);
   EXPECT_NE(latency.find("ms"), std::string::npos) << latency;
+}
+
+// The stamp is the second the request ended in, also when the chain ran
+// into the next second; the handler sees the request's wall time.
+TEST_F(AccessLogRouterTest, StampOfTheEnd) {
+  WallTime seen{}, finished{};
+  handler = [&](Context& c) {
+    seen = c.wall_time();
+    const auto next_second = std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now());
+    std::this_thread::sleep_until(next_second + std::chrono::milliseconds(5));
+    finished = std::chrono::system_clock::now();
+    EXPECT_EQ(c.wall_time(), seen);
+  };
+  std::string line = serve("GET", "/");
+  const WallTime after = std::chrono::system_clock::now();
+  ASSERT_GT(line.size(), 30u);
+  const std::string stamp = line.substr(9, 21);
+  EXPECT_GE(stamp, access_stamp(local_time(finished))) << line;
+  EXPECT_LE(stamp, access_stamp(local_time(after))) << line;
+  EXPECT_LT(access_stamp(local_time(seen)), access_stamp(local_time(finished)));
 }
 
 }  // namespace

@@ -114,6 +114,10 @@ HandlerFunc make_access_logger() { return make_access_logger(decide_colour(1, st
 
 HandlerFunc make_access_logger(bool colour) {
   return [colour](Context& c) {
+    // The stamp is the end's wall time: the request's wall time (read here,
+    // where the chain begins, unless something before read it already) and
+    // the time the chain took, measured on the steady clock.
+    const WallTime began = c.wall_time();
     auto start = std::chrono::steady_clock::now();
     const http::Request& req = c.request();
     std::string_view path = req.path;
@@ -122,7 +126,7 @@ HandlerFunc make_access_logger(bool colour) {
     c.next();
 
     auto end = std::chrono::steady_clock::now();
-    WallTime wall = std::chrono::system_clock::now();
+    const WallTime wall = began + std::chrono::duration_cast<WallTime::duration>(end - start);
     AccessLineValues v;
     v.latency = std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
     IpText ip;

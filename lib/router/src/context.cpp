@@ -50,6 +50,7 @@ void Context::reset(http::Request* req, http::Response* resp) {
   index_ = -1;
   full_path_ = nullptr;
   errors_.entries().clear();
+  wall_read_ = false;
 }
 
 void Context::next() {
