@@ -32,12 +32,16 @@ consteval std::array<FixedHeader, sizeof...(I)> fixed_page_headers(std::index_se
                       http::HeaderValue(kPageHeaders[kNameOrder[I]].second)}...};
 }
 constexpr auto kFixedPageHeaders = fixed_page_headers(std::make_index_sequence<kPageHeaders.size()>());
+// Each value is set, none deleted: the header set takes them as they are.
+static_assert(std::all_of(kFixedPageHeaders.begin(), kFixedPageHeaders.end(),
+                          [](const FixedHeader& h) { return !h.value.view().empty(); }));
 
 }  // namespace
 
 router::HandlerFunc HeaderMiddleware() {
   return [](router::Context& c) {
-    for (const FixedHeader& h : kFixedPageHeaders) c.set_header(*h.name, h.value);
+    http::HeaderSet& headers = c.writer().header();
+    for (const FixedHeader& h : kFixedPageHeaders) headers.set(*h.name, h.value);
     c.next();
   };
 }
