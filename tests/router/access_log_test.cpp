@@ -154,6 +154,17 @@ TEST(AccessLine, LongLineSpillsWhole) {
   std::string line = access_line(v, false);
   EXPECT_EQ(line.size(), 87 + 5000u);
   EXPECT_EQ(line.substr(line.size() - 4), "xx\"\n");
+
+  // A method too long for the line's room: the part before the path spills too.
+  v = sample();
+  const std::string method(600, 'M');
+  v.method = method;
+  EXPECT_EQ(access_line(v, false),
+            "[access] 2024/05/06 - 07:08:09 | 200 |      52.125\xc2\xb5s |       127.0.0.1 | " + method + "  \"/\"\n");
+  EXPECT_EQ(access_line(v, true),
+            "[access] 2024/05/06 - 07:08:09 |\x1b[97;42m 200 \x1b[0m|      52.125\xc2\xb5s |"
+            "       127.0.0.1 |\x1b[0m " +
+                method + " \x1b[0m \"/\"\n");
 }
 
 TEST(AccessLog, ColourDecision) {
