@@ -38,7 +38,6 @@ HeaderSnapshot::HeaderSnapshot() {
   lines_.reserve(1024);
   refs_.reserve(16);
   parts_.reserve(16);
-  fixed_.reserve(16);
 }
 
 bool HeaderSnapshot::same_fixed_entries(const HeaderSet& set) const {
