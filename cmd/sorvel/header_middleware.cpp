@@ -8,13 +8,9 @@ namespace sorvel::site {
 namespace {
 
 // The six headers as the header set files them: each name in its canonical
-// form and each value as it goes on the wire, both checked by the compiler.
-struct FixedHeader {
-  const http::HeaderName* name;
-  http::HeaderValue value;
-};
-// The six in name order, the order the header set keeps: each one goes in
-// past the last (the set's result does not depend on the order of the calls).
+// form and each value as it goes on the wire, both checked by the compiler,
+// in name order, the order the header set keeps, so that they go into the
+// set in one go (the set's result does not depend on the order of the calls).
 template <size_t... I>
 constexpr std::array<std::string_view, sizeof...(I)> page_header_names(std::index_sequence<I...>) {
   return {http::canonical_name<kPageHeaders[I].first>.view()...};
@@ -27,21 +23,21 @@ constexpr auto kNameOrder = [] {
   return order;
 }();
 template <size_t... I>
-consteval std::array<FixedHeader, sizeof...(I)> fixed_page_headers(std::index_sequence<I...>) {
-  return {FixedHeader{&http::canonical_name<kPageHeaders[kNameOrder[I]].first>,
-                      http::HeaderValue(kPageHeaders[kNameOrder[I]].second)}...};
+consteval std::array<http::FixedField, sizeof...(I)> fixed_page_headers(std::index_sequence<I...>) {
+  return {http::FixedField{&http::canonical_name<kPageHeaders[kNameOrder[I]].first>,
+                           http::HeaderValue(kPageHeaders[kNameOrder[I]].second)}...};
 }
-constexpr auto kFixedPageHeaders = fixed_page_headers(std::make_index_sequence<kPageHeaders.size()>());
+constexpr http::FixedFields<kPageHeaders.size()> kFixedPageHeaders{
+    fixed_page_headers(std::make_index_sequence<kPageHeaders.size()>())};
 // Each value is set, none deleted: the header set takes them as they are.
-static_assert(std::all_of(kFixedPageHeaders.begin(), kFixedPageHeaders.end(),
-                          [](const FixedHeader& h) { return !h.value.view().empty(); }));
+static_assert(std::all_of(kFixedPageHeaders.view().begin(), kFixedPageHeaders.view().end(),
+                          [](const http::FixedField& h) { return !h.value.view().empty(); }));
 
 }  // namespace
 
 router::HandlerFunc HeaderMiddleware() {
   return [](router::Context& c) {
-    http::HeaderSet& headers = c.writer().header();
-    for (const FixedHeader& h : kFixedPageHeaders) headers.set(*h.name, h.value);
+    c.writer().header().set(kFixedPageHeaders);
     c.next();
   };
 }

@@ -98,6 +98,15 @@ void HeaderSet::replace(Key key, Value value) {
   erase(p.at + 1, run_end(p.at + 1, key.name));
 }
 
+void HeaderSet::set_fixed(std::span<const FixedField> fields) {
+  if (size_ == 0 && fields.size() <= order_.size()) {
+    // Rising names into an empty set: each goes past the one before.
+    for (const FixedField& f : fields) append_spare(f.name->view(), f.value.view());
+    return;
+  }
+  for (const FixedField& f : fields) set(*f.name, f.value);
+}
+
 bool HeaderSet::set_if_absent(const HeaderName& name, const HeaderValue& value) {
   if (append_fixed_past_last(name.view(), value.view())) return true;
   Place p = place(name.view());
