@@ -48,7 +48,7 @@ std::string_view method_colour(std::string_view method) {
 struct Cursor {
   char* at;
   void append(std::string_view s) {
-    std::memcpy(at, s.data(), s.size());
+    if (!s.empty()) std::memcpy(at, s.data(), s.size());  // an empty view may have no data
     at += s.size();
   }
   void push_back(char c) { *at++ = c; }
