@@ -9,7 +9,7 @@
 
 namespace sorvel::site {
 
-// The six header names and values, in the order they are set.
+// The six header names and values.
 inline constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kPageHeaders = {{
     {"Cache-Control", "no-cache, no-store, must-revalidate"},
     {"Pragma", "no-cache"},

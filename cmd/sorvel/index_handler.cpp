@@ -1,7 +1,5 @@
 #include "index_handler.h"
 
-#include <chrono>
-
 #include "sorvel/base/local_second.h"
 
 namespace sorvel::site {
@@ -14,7 +12,7 @@ bool IndexPageData::field(std::string_view name, std::string& out) const {
 
 void IndexHandler(router::Context& c) {
   IndexPageData data;
-  data.Year = local_second(std::chrono::system_clock::now()).year();
+  data.Year = local_second(c.wall_time()).year();
   c.html(200, "index.html", data);
 }
 

@@ -16,7 +16,7 @@ struct IndexPageData final : templating::Data {
   std::string_view type_name() const override { return "IndexPageData"; }
 };
 
-// Renders "index.html" with the current local year, status 200.
+// Renders "index.html" with the local year of the request's wall time, status 200.
 void IndexHandler(router::Context& c);
 
 }  // namespace sorvel::site

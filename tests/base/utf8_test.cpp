@@ -39,5 +39,23 @@ TEST(Utf8, PaddingCountsCodePoints) {
   EXPECT_EQ(padding_to("abc", 3), 0u);
 }
 
+// Texts longer than a word, with sequences inside a word and across the
+// boundary between two, and bytes with only the top bit or only bit 6 set.
+TEST(Utf8, CodePointsOfLongerTexts) {
+  struct Case {
+    std::string_view bytes;
+    size_t points;
+  } cases[] = {
+      {"127.0.0.1", 9},
+      {"52.125\xc2\xb5s", 8},                               // the micro sign inside the first word
+      {"abcdefg\xc3\xa9", 8},                               // a sequence across the word boundary
+      {"\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xe2\x82\xac", 3},  // whole words of continuations
+      {"\x80\x80\x80\x80\x80\x80\x80\x80\x80", 0},          // lone continuation bytes count as none
+      {"@@@@@@@@\xc0\xc0", 10},                             // bit 6 set, bit 7 clear; lead bytes
+      {"GET /assets/caf\xc3\xa9.css?x=\xe2\x82\xac&y=1", 28},
+  };
+  for (const Case& k : cases) EXPECT_EQ(code_points(k.bytes), k.points) << testing::PrintToString(k.bytes);
+}
+
 }  // namespace
 }  // namespace sorvel

@@ -12,12 +12,22 @@ using namespace sorvel::testing;
 
 namespace {
 
+constexpr http::HeaderName kFixedA("X-A"), kFixedB("X-B"), kFixedLength("Content-Length");
+constexpr http::HeaderValue kOne("one"), kTwo("two"), kOther("other"), kTwoBytes("2");
+
 // The path picks what the handler does; the query carries a number.
 void site(http::Request& req, http::Response& resp) {
   std::string_view p = req.path;
   long n = req.raw_query.empty() ? 0 : std::atol(std::string(req.raw_query).c_str());
   auto& h = resp.header();
-  if (p == "/page") {
+  if (p == "/fixed") {  // fixed names and values, n picks which
+    h.set(kFixedA, kOne);
+    if (n == 0 || n == 3) h.set(kFixedB, kTwo);
+    if (n == 1) h.set(kFixedB, kOther);
+    if (n == 2) h.set(kFixedB, "two");
+    if (n == 3) h.set(kFixedLength, kTwoBytes);
+    resp.write("ok");
+  } else if (p == "/page") {
     h.set("X-XSS-Protection", "1; mode=block");
     h.set("Cache-Control", "no-cache, no-store, must-revalidate");
     h.set("Pragma", "no-cache");
@@ -225,6 +235,25 @@ TEST(Envelope, HeaderLinesAndSnapshot) {
   EXPECT_EQ(without_date(c.read_response()),
             "HTTP/1.1 200 OK\r\nDate: DATE\r\nContent-Length: 27\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
             "<html><body>x</body></html>");
+}
+
+// One connection's answers from sets of fixed entries: each head shows its
+// own set, whatever the answer before it had.
+TEST(Envelope, FixedEntriesFromAnswerToAnswer) {
+  TestServer s(handler());
+  Client c(s.port());
+  const std::string_view shown[] = {
+      "X-A: one\r\nX-B: two\r\nDate: DATE\r\nContent-Length: 2\r\nContent-Type: text/plain; charset=utf-8\r\n",
+      "X-A: one\r\nX-B: other\r\nDate: DATE\r\nContent-Length: 2\r\nContent-Type: text/plain; charset=utf-8\r\n",
+      "X-A: one\r\nX-B: two\r\nDate: DATE\r\nContent-Length: 2\r\nContent-Type: text/plain; charset=utf-8\r\n",
+      "Content-Length: 2\r\nX-A: one\r\nX-B: two\r\nDate: DATE\r\nContent-Type: text/plain; charset=utf-8\r\n",
+      "X-A: one\r\nDate: DATE\r\nContent-Length: 2\r\nContent-Type: text/plain; charset=utf-8\r\n",
+  };
+  const int order[] = {0, 0, 1, 0, 2, 3, 0, 4, 0, 4};
+  for (int n : order) {
+    c.send("GET /fixed?" + std::to_string(n) + " HTTP/1.1\r\nHost: a\r\n\r\n");
+    EXPECT_EQ(without_date(c.read_response()), "HTTP/1.1 200 OK\r\n" + std::string(shown[n]) + "\r\nok") << n;
+  }
 }
 
 TEST(Envelope, LargeAnswerToALateReader) {

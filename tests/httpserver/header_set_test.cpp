@@ -73,7 +73,7 @@ TEST(HeaderSet, SortedAsTheStableSortOfWhatWasSet) {
     const std::string& name = names[random() % names.size()];
     const std::string canonical = canonical_header_name(name);
     const std::string value = "v" + std::to_string(step);
-    switch (random() % 8) {
+    switch (random() % 10) {
       case 0:
       case 1:
         set.set(name, value);
@@ -104,6 +104,24 @@ TEST(HeaderSet, SortedAsTheStableSortOfWhatWasSet) {
         set.del(fixed_type);
         model_del(model, "Content-Type");
         break;
+      case 7: {
+        static constexpr HeaderValue kHtml("text/html; charset=utf-8");
+        const HeaderName& fixed = random() % 2 ? fixed_type : fixed_xss;
+        const bool absent =
+            std::none_of(model.begin(), model.end(), [&](const auto& e) { return e.first == fixed.view(); });
+        EXPECT_EQ(set.set_if_absent(fixed, kHtml), absent);
+        if (absent) model_set(model, std::string(fixed.view()), std::string(kHtml.view()));
+        break;
+      }
+      case 8: {
+        static constexpr HeaderValue kHtml("text/html; charset=utf-8"), kBlock("1; mode=block");
+        static constexpr FixedFields<2> kBoth{
+            {{{&canonical_name<"content-type">, kHtml}, {&canonical_name<"X-XSS-Protection">, kBlock}}}};
+        set.set(kBoth);
+        model_set(model, "Content-Type", std::string(kHtml.view()));
+        model_set(model, "X-Xss-Protection", std::string(kBlock.view()));
+        break;
+      }
       default:
         if (random() % 16 == 0) {
           set.clear();
@@ -132,6 +150,31 @@ TEST(HeaderSet, FixedNamesInCanonicalForm) {
   set.set(canonical_name<"X-XSS-Protection">, "1; mode=block");
   ASSERT_EQ(set.entries().size(), 1u);
   EXPECT_EQ(*set.get("X-XSS-Protection"), "1; mode=block");
+}
+
+// Fixed fields in one go: into a fresh set, into a cleared one (its entries
+// kept for reuse) and into one that holds some of the names already.
+TEST(HeaderSet, FixedFieldsInOneGo) {
+  static constexpr HeaderValue kOne("1"), kTwo("2");
+  static constexpr FixedFields<2> kFields{{{{&canonical_name<"Expires">, kOne}, {&canonical_name<"Pragma">, kTwo}}}};
+  const Model both = {{"Expires", "1"}, {"Pragma", "2"}};
+  HeaderSet set;
+  set.set(kFields);
+  expect_same(set, both);
+  set.clear();
+  set.add("A", "x");
+  set.add("Zeta", "z");
+  set.add("Pragma", "old");
+  set.clear();
+  set.set(kFields);
+  expect_same(set, both);
+  set.clear();
+  for (std::string_view name : {"A", "B", "C", "D", "E"}) set.add(name, "x");
+  set.clear();
+  set.add("Pragma", "3");
+  set.add("A", "x");
+  set.set(kFields);
+  expect_same(set, {{"A", "x"}, {"Expires", "1"}, {"Pragma", "2"}});
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "recording_response.h"
+#include "sorvel/base/clock.h"
 #include "sorvel/base/console.h"
 #include "sorvel/base/mode.h"
 #include "sorvel/router/latency.h"
@@ -150,6 +154,17 @@ TEST(AccessLine, LongLineSpillsWhole) {
   std::string line = access_line(v, false);
   EXPECT_EQ(line.size(), 87 + 5000u);
   EXPECT_EQ(line.substr(line.size() - 4), "xx\"\n");
+
+  // A method too long for the line's room: the part before the path spills too.
+  v = sample();
+  const std::string method(600, 'M');
+  v.method = method;
+  EXPECT_EQ(access_line(v, false),
+            "[access] 2024/05/06 - 07:08:09 | 200 |      52.125\xc2\xb5s |       127.0.0.1 | " + method + "  \"/\"\n");
+  EXPECT_EQ(access_line(v, true),
+            "[access] 2024/05/06 - 07:08:09 |\x1b[97;42m 200 \x1b[0m|      52.125\xc2\xb5s |"
+            "       127.0.0.1 |\x1b[0m " +
+                method + " \x1b[0m \"/\"\n");
 }
 
 TEST(AccessLog, ColourDecision) {
@@ -244,6 +259,26 @@ TEST_F(AccessLogRouterTest, LatencyCoversTheChain) {
   ASSERT_GT(line.size(), 60u);
   std::string latency = line.substr(39, 14);
   EXPECT_NE(latency.find("ms"), std::string::npos) << latency;
+}
+
+// The stamp is the second the request ended in, also when the chain ran
+// into the next second; the handler sees the request's wall time.
+TEST_F(AccessLogRouterTest, StampOfTheEnd) {
+  WallTime seen{}, finished{};
+  handler = [&](Context& c) {
+    seen = c.wall_time();
+    const auto next_second = std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now());
+    std::this_thread::sleep_until(next_second + std::chrono::milliseconds(5));
+    finished = std::chrono::system_clock::now();
+    EXPECT_EQ(c.wall_time(), seen);
+  };
+  std::string line = serve("GET", "/");
+  const WallTime after = std::chrono::system_clock::now();
+  ASSERT_GT(line.size(), 30u);
+  const std::string stamp = line.substr(9, 21);
+  EXPECT_GE(stamp, access_stamp(local_time(finished))) << line;
+  EXPECT_LE(stamp, access_stamp(local_time(after))) << line;
+  EXPECT_LT(access_stamp(local_time(seen)), access_stamp(local_time(finished)));
 }
 
 }  // namespace

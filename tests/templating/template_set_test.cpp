@@ -156,6 +156,23 @@ TEST(TemplateSet, LookupErrors) {
   EXPECT_EQ(set.names(), std::vector<std::string>{"page.html"});
 }
 
+// Templates executed in turn, sound and unsound, each by its own name.
+TEST(TemplateSet, EachCallRunsTheNamedTemplate) {
+  FixtureFS files{{"t/a.html", "A{{.Year}}"}, {"t/b.html", "B"}, {"t/bad.html", "<a href=\"{{.X}}\">"}};
+  TemplateSet set("");
+  ASSERT_FALSE(set.parse_fs(files.fs(), {"t/*.html"}));
+  const std::pair<std::string_view, std::string_view> calls[] = {
+      {"a.html", "A2026"}, {"a.html", "A2026"}, {"b.html", "B"},  {"bad.html", ""}, {"b.html", "B"},
+      {"a.htm", ""},       {"a.html", "A2026"}, {"bad.html", ""}, {"b.html", "B"},
+  };
+  for (const auto& [name, want] : calls) {
+    Recorder out;
+    Error err = set.execute(out, name, kData);
+    EXPECT_EQ(out.joined(), want) << name;
+    EXPECT_EQ(static_cast<bool>(err), want.empty()) << name;
+  }
+}
+
 TEST(TemplateSet, CannotParseAfterExecute) {
   FixtureFS files{{"t/page.html", "x"}};
   TemplateSet set("");

@@ -11,6 +11,7 @@
 #include <shared_mutex>
 
 #include "sorvel/base/format.h"
+#include "sorvel/base/plain_syscalls.h"
 #include "sorvel/base/stream_lock.h"
 
 namespace sorvel {
@@ -24,7 +25,7 @@ std::atomic<std::string*> g_err_sink{nullptr};
 
 void write_all(int fd, std::string_view text) {
   while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
+    ssize_t n = plain::write(fd, text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return;  // the line is lost; the program goes on
@@ -40,7 +41,7 @@ void write_all(int fd, std::string_view text) {
 void write_stream(int fd, StreamLock& lock, std::string_view text) {
   if (text.size() <= PIPE_BUF) {
     std::shared_lock shared(lock);
-    ssize_t n = ::write(fd, text.data(), text.size());
+    ssize_t n = plain::write(fd, text.data(), text.size());
     if (n == static_cast<ssize_t>(text.size())) return;
     if (n < 0 && errno != EINTR && errno != EAGAIN) return;  // lost; the program goes on
     if (n > 0) text.remove_prefix(static_cast<size_t>(n));

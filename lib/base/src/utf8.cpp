@@ -1,6 +1,7 @@
 #include "sorvel/base/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace sorvel {
 
@@ -37,9 +38,19 @@ bool valid_utf8(std::string_view s) {
 }
 
 size_t code_points(std::string_view s) {
-  size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
+  // Eight bytes at a time: a continuation byte is 10xxxxxx, its top bit set
+  // and the next one clear.
+  constexpr uint64_t kTops = 0x8080808080808080u;
+  size_t continuing = 0;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    const uint64_t marks = w & ~(w << 1) & kTops;
+    continuing += static_cast<size_t>(((marks >> 7) * 0x0101010101010101u) >> 56);
+  }
+  for (; i < s.size(); ++i) continuing += (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+  return s.size() - continuing;
 }
 
 size_t padding_to(std::string_view s, size_t width) {

@@ -12,6 +12,7 @@
 #include "connection.h"
 #include "loop.h"
 #include "server_limits.h"
+#include "sorvel/base/plain_syscalls.h"
 
 namespace sorvel::http::detail {
 
@@ -34,7 +35,7 @@ Connection::Read Connection::read_input(size_t max, bool may_idle, size_t* got) 
       park(Wait::read);
       continue;
     }
-    ssize_t n = ::recv(fd_, in.data() + in.end, max, 0);
+    ssize_t n = plain::recv(fd_, in.data() + in.end, max, 0);
     if (n > 0) {
       // A short read emptied the socket; the next bytes raise a new event.
       if (static_cast<size_t>(n) < max && !peer_closed_) readable_ = false;
@@ -70,7 +71,7 @@ bool Connection::write_all(const char* p, size_t n, std::string_view extra) {
     msghdr msg{};
     msg.msg_iov = &iov[first];
     msg.msg_iovlen = static_cast<size_t>(2 - first);
-    ssize_t w = ::sendmsg(fd_, &msg, MSG_NOSIGNAL);
+    ssize_t w = plain::sendmsg(fd_, &msg, MSG_NOSIGNAL);
     if (w < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {

@@ -85,7 +85,7 @@ HeadFault HeadParser::close_field(std::span<char> buf, Request& req) {
   open_field_ = false;
   char* base = buf.data() + field_begin_;
   std::string_view kv(base, field_end_ - field_begin_);
-  size_t colon = kv.find(':');
+  const size_t colon = field_colon_;  // continuations only add after the end
   if (colon == 0) return HeadFault::bad_field_name;
   bool spaced = false;
   for (size_t i = 0; i < colon; ++i) {
@@ -97,8 +97,7 @@ HeadFault HeadParser::close_field(std::span<char> buf, Request& req) {
     }
   }
   std::string_view raw_value = kv.substr(colon + 1);
-  for (unsigned char c : raw_value)
-    if (!is_field_value_char(c)) return HeadFault::bad_field_value;
+  if (!is_field_value(raw_value)) return HeadFault::bad_field_value;
   if (!spaced) canonicalise_header_name(std::span<char>(base, colon));
   req.header.fields().push_back(Field{kv.substr(0, colon), trim(raw_value)});
   return HeadFault::none;
@@ -154,7 +153,8 @@ HeadStatus HeadParser::feed(std::span<char> buf, bool eof, Request& req) {
     // A first field line that starts with a blank (later ones continue a field).
     if (is_blank(line[0])) return fail(HeadFault::field_starts_with_blank);
     std::string_view kv = trim(line);
-    if (kv.find(':') == std::string_view::npos) return fail(HeadFault::field_without_colon);
+    field_colon_ = kv.find(':');
+    if (field_colon_ == std::string_view::npos) return fail(HeadFault::field_without_colon);
     open_field_ = true;
     field_begin_ = static_cast<size_t>(kv.data() - buf.data());
     field_end_ = field_begin_ + kv.size();

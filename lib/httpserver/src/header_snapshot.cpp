@@ -40,8 +40,20 @@ HeaderSnapshot::HeaderSnapshot() {
   parts_.reserve(16);
 }
 
+bool HeaderSnapshot::same_fixed_entries(const HeaderSet& set) const {
+  const HeaderSet::Entries entries = set.entries();
+  if (!all_fixed_ || entries.size() != fixed_.size()) return false;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (!entries[i].is_fixed_as(fixed_[i].name, fixed_[i].value)) return false;
+  return true;
+}
+
 void HeaderSnapshot::take(const HeaderSet& set) {
+  // Lines and facts follow from the names and values alone.
+  if (same_fixed_entries(set)) return;
   refs_.clear();
+  fixed_.clear();
+  all_fixed_ = true;
   fields_ = 0;
   facts_ = HeaderFacts{};
   std::string_view last_name;
@@ -51,6 +63,11 @@ void HeaderSnapshot::take(const HeaderSet& set) {
     const std::string_view value = e.value();
     bool first = name != last_name;  // first value under its name
     last_name = name;
+    if (all_fixed_ && e.is_fixed()) {
+      fixed_.push_back(FixedEntry{name, value});
+    } else {
+      all_fixed_ = false;
+    }
     uint8_t field = 0;
     switch (name.size()) {
       case 4:

@@ -36,7 +36,8 @@ struct HeaderFacts {
 class HeaderSnapshot {
  public:
   HeaderSnapshot();
-  // Replaces the snapshot by one of set.
+  // Replaces the snapshot by one of set (kept as it is when the set holds
+  // the same fixed entries as the last one).
   void take(const HeaderSet& set);
   const HeaderFacts& facts() const { return facts_; }
   // Appends the lines, one per value, "Name: value\r\n", sorted by name,
@@ -57,9 +58,19 @@ class HeaderSnapshot {
     bool clean;
   };
 
+  // The set of the snapshot standing, when all its entries were fixed: a set
+  // with the same entries has the same lines and facts.
+  struct FixedEntry {
+    std::string_view name, value;
+  };
+  // The set holds the entries of fixed_ in the same order.
+  bool same_fixed_entries(const HeaderSet& set) const;
+
   std::string lines_;
   std::vector<Line> refs_;
-  uint8_t fields_ = 0;  // the FieldBits of all the lines
+  std::vector<FixedEntry> fixed_;
+  bool all_fixed_ = false;  // fixed_ lists the entries of the set the snapshot stands for
+  uint8_t fields_ = 0;      // the FieldBits of all the lines
   std::vector<Part> parts_;
   HeaderFacts facts_;
 };

@@ -30,15 +30,6 @@ auto with_canonical(std::string_view name, F&& f) {
 }
 }  // namespace
 
-namespace {
-// Byte order, the first bytes compared on their own first: most names differ there.
-int compare_names(std::string_view a, std::string_view b) {
-  if (!a.empty() && !b.empty() && a[0] != b[0])
-    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]) ? -1 : 1;
-  return a.compare(b);
-}
-}  // namespace
-
 HeaderSet::Place HeaderSet::place(std::string_view name) const {
   // Names often come in their order (the page headers do): past the last one, nothing to search.
   if (size_ == 0 || compare_names(at(size_ - 1).name(), name) < 0) return Place{size_, false};
@@ -105,6 +96,23 @@ void HeaderSet::replace(Key key, Value value) {
   }
   assign(pool_[order_[p.at]], value);
   erase(p.at + 1, run_end(p.at + 1, key.name));
+}
+
+void HeaderSet::set_fixed(std::span<const FixedField> fields) {
+  if (size_ == 0 && fields.size() <= order_.size()) {
+    // Rising names into an empty set: each goes past the one before.
+    for (const FixedField& f : fields) append_spare(f.name->view(), f.value.view());
+    return;
+  }
+  for (const FixedField& f : fields) set(*f.name, f.value);
+}
+
+bool HeaderSet::set_if_absent(const HeaderName& name, const HeaderValue& value) {
+  if (append_fixed_past_last(name.view(), value.view())) return true;
+  Place p = place(name.view());
+  if (p.found) return false;
+  insert_at(p.at, Key{name.view(), true}, Value{value.view(), true});
+  return true;
 }
 
 void HeaderSet::append(Key key, Value value) {

@@ -11,6 +11,7 @@
 
 #include "accept_gate.h"
 #include "connection.h"
+#include "sorvel/base/plain_syscalls.h"
 
 namespace sorvel::http::detail {
 
@@ -133,7 +134,7 @@ void Loop::run() {
     if (!lingering_.empty())
       timeout = static_cast<int>(std::max<int64_t>(0, lingering_.front().deadline_ms - now_ms()));
     if (!turns_.empty()) timeout = 0;
-    int n = ::epoll_wait(epfd_, events, kMaxEvents, timeout);
+    int n = plain::epoll_wait(epfd_, events, kMaxEvents, timeout);
     if (n < 0 && errno != EINTR) break;
     for (int i = 0; i < n; ++i) {
       void* tag = events[i].data.ptr;

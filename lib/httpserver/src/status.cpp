@@ -1,6 +1,7 @@
 #include "sorvel/http/status.h"
 
-#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
 #include <utility>
 
@@ -72,13 +73,23 @@ constexpr std::pair<int, std::string_view> kReasons[] = {
     {510, "Not Extended"},
     {511, "Network Authentication Required"},
 };
+
+// For each code from 100 to 511, its row of kReasons plus one, 0 for none:
+// a reason found with one look.
+constexpr int kFirstReason = 100, kLastReason = 511;
+constexpr auto kReasonRows = [] {
+  std::array<uint8_t, kLastReason - kFirstReason + 1> rows{};
+  for (size_t i = 0; i < std::size(kReasons); ++i)
+    rows[static_cast<size_t>(kReasons[i].first - kFirstReason)] = static_cast<uint8_t>(i + 1);
+  return rows;
+}();
+static_assert(std::size(kReasons) < 256);
 }  // namespace
 
 std::string_view reason_phrase(int code) {
-  auto it = std::lower_bound(std::begin(kReasons), std::end(kReasons), code,
-                             [](const auto& row, int c) { return row.first < c; });
-  if (it != std::end(kReasons) && it->first == code) return it->second;
-  return {};
+  if (code < kFirstReason || code > kLastReason) return {};
+  const uint8_t row = kReasonRows[static_cast<size_t>(code - kFirstReason)];
+  return row == 0 ? std::string_view() : kReasons[row - 1].second;
 }
 
 }  // namespace sorvel::http

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 #include "sorvel/base/console.h"
 #include "sorvel/base/local_second.h"
@@ -42,18 +43,36 @@ std::string_view method_colour(std::string_view method) {
   return kReset;
 }
 
-void append_padded_left(AccessLineBuffer& out, std::string_view s, size_t width) {
+// Writes in place at a cursor into room that the caller made sure of: no
+// check per piece, and the cursor stays in a register.
+struct Cursor {
+  char* at;
+  void append(std::string_view s) {
+    if (!s.empty()) std::memcpy(at, s.data(), s.size());  // an empty view may have no data
+    at += s.size();
+  }
+  void push_back(char c) { *at++ = c; }
+  void fill(size_t n, char c) {
+    std::memset(at, c, n);
+    at += n;
+  }
+};
+
+template <class Out>
+void append_padded_left(Out& out, std::string_view s, size_t width) {
   out.fill(padding_to(s, width), ' ');
   out.append(s);
 }
 
-void append_padded_right(AccessLineBuffer& out, std::string_view s, size_t width) {
+template <class Out>
+void append_padded_right(Out& out, std::string_view s, size_t width) {
   out.append(s);
   out.fill(padding_to(s, width), ' ');
 }
 
 // The status in decimal, right-aligned in 3.
-void append_status(AccessLineBuffer& out, int code) {
+template <class Out>
+void append_status(Out& out, int code) {
   char digits[12];
   size_t n = 0;
   unsigned u = code < 0 ? 0u - static_cast<unsigned>(code) : static_cast<unsigned>(code);
@@ -66,15 +85,9 @@ void append_status(AccessLineBuffer& out, int code) {
   while (n > 0) out.push_back(digits[--n]);
 }
 
-}  // namespace
-
-bool decide_colour(int fd, const char* term) {
-  if (term != nullptr && std::string_view(term) == "dumb") return false;
-  termios attrs;
-  return ::tcgetattr(fd, &attrs) == 0;
-}
-
-void format_access_line(AccessLineBuffer& out, const AccessLineValues& v, bool colour) {
+// The line up to the opening quote of the path.
+template <class Out>
+void append_line_head(Out& out, const AccessLineValues& v, std::string_view latency, bool colour) {
   out.append(kAccessTag);
   out.append(v.end);
   out.append(" |");
@@ -84,8 +97,7 @@ void format_access_line(AccessLineBuffer& out, const AccessLineValues& v, bool c
   out.push_back(' ');
   if (colour) out.append(kReset);
   out.append("| ");
-  LatencyText latency;
-  append_padded_left(out, latency_text(v.latency, latency), 13);
+  append_padded_left(out, latency, 13);
   out.append(" | ");
   append_padded_left(out, v.client, 15);
   out.append(" |");
@@ -95,6 +107,29 @@ void format_access_line(AccessLineBuffer& out, const AccessLineValues& v, bool c
   out.push_back(' ');
   if (colour) out.append(kReset);
   out.append(" \"");
+}
+
+}  // namespace
+
+bool decide_colour(int fd, const char* term) {
+  if (term != nullptr && std::string_view(term) == "dumb") return false;
+  termios attrs;
+  return ::tcgetattr(fd, &attrs) == 0;
+}
+
+void format_access_line(AccessLineBuffer& out, const AccessLineValues& v, bool colour) {
+  LatencyText buf;
+  const std::string_view latency = latency_text(v.latency, buf);
+  // More than the head can take: the texts, their paddings, the status with
+  // its sign, the colours and the separators.
+  const size_t most = 160 + v.end.size() + latency.size() + v.client.size() + v.method.size();
+  if (char* at = out.room(most)) {
+    Cursor cursor{at};
+    append_line_head(cursor, v, latency, colour);
+    out.wrote(cursor.at);
+  } else {
+    append_line_head(out, v, latency, colour);
+  }
   append_quoted_body(out, v.path);
   if (!v.raw_query.empty()) {
     out.push_back('?');
@@ -114,6 +149,10 @@ HandlerFunc make_access_logger() { return make_access_logger(decide_colour(1, st
 
 HandlerFunc make_access_logger(bool colour) {
   return [colour](Context& c) {
+    // The stamp is the end's wall time: the request's wall time (read here,
+    // where the chain begins, unless something before read it already) and
+    // the time the chain took, measured on the steady clock.
+    const WallTime began = c.wall_time();
     auto start = std::chrono::steady_clock::now();
     const http::Request& req = c.request();
     std::string_view path = req.path;
@@ -122,7 +161,7 @@ HandlerFunc make_access_logger(bool colour) {
     c.next();
 
     auto end = std::chrono::steady_clock::now();
-    WallTime wall = std::chrono::system_clock::now();
+    const WallTime wall = began + std::chrono::duration_cast<WallTime::duration>(end - start);
     AccessLineValues v;
     v.latency = std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
     IpText ip;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "sorvel/base/format.h"
 #include "sorvel/http/status.h"
@@ -49,6 +50,7 @@ void Context::reset(http::Request* req, http::Response* resp) {
   index_ = -1;
   full_path_ = nullptr;
   errors_.entries().clear();
+  wall_read_ = false;
 }
 
 void Context::next() {
@@ -108,7 +110,11 @@ namespace {
 class WriterOutput final : public templating::Output {
  public:
   explicit WriterOutput(ResponseWriter& w) : w_(w) {}
-  Error write(std::string_view bytes) override { return w_.write(bytes).err; }
+  Error write(std::string_view bytes) override {
+    http::WriteResult r = w_.write(bytes);
+    if (!r.err) return Error();  // nothing to move out of the result
+    return std::move(r.err);
+  }
 
  private:
   ResponseWriter& w_;
@@ -120,7 +126,7 @@ void Context::html(int code, std::string_view name, const templating::Data& data
   status(code);
   static constexpr http::HeaderName kContentType("Content-Type");
   static constexpr http::HeaderValue kHtml("text/html; charset=utf-8");
-  if (!writer_->header().has(kContentType)) writer_->header().set(kContentType, kHtml);
+  writer_->header().set_if_absent(kContentType, kHtml);
   if (!http::body_allowed_for_status(code)) {
     writer_->commit();
     return;

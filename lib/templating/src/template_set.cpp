@@ -37,6 +37,11 @@ struct TemplateSet::Impl {
   // bodies no longer change and a sound template is looked up without the lock.
   std::atomic<bool> frozen{false};
   std::map<std::string, Template, std::less<>> templates;
+  // The template a lookup without the lock found sound last, looked at
+  // before the map (a site executes the same few again and again). Set only
+  // once frozen: its entry stays where it is and stays sound.
+  using Entry = std::pair<const std::string, Template>;
+  std::atomic<const Entry*> last_sound{nullptr};
 };
 
 TemplateSet::TemplateSet(std::string name) : impl_(std::make_unique<Impl>()) {
@@ -75,10 +80,15 @@ Error TemplateSet::parse_fs(const EmbedFS& fs, const std::vector<std::string_vie
 Error TemplateSet::execute(Output& out, std::string_view name, const Data& data) {
   const std::vector<Node>* nodes = nullptr;
   if (impl_->frozen.load(std::memory_order_acquire)) {
-    auto it = impl_->templates.find(name);
-    if (it != impl_->templates.end() &&
-        it->second.escaping.load(std::memory_order_acquire) == Template::Escaping::sound)
+    const Impl::Entry* last = impl_->last_sound.load(std::memory_order_acquire);
+    if (last != nullptr && last->first == name) {
+      nodes = &*last->second.body;
+    } else if (auto it = impl_->templates.find(name);
+               it != impl_->templates.end() &&
+               it->second.escaping.load(std::memory_order_acquire) == Template::Escaping::sound) {
       nodes = &*it->second.body;
+      impl_->last_sound.store(&*it, std::memory_order_release);
+    }
   }
   if (nodes == nullptr) {
     std::lock_guard lock(impl_->mu);

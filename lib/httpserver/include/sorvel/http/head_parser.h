@@ -53,6 +53,7 @@ class HeadParser {
   // The field whose line is complete but may still be continued.
   bool open_field_ = false;
   size_t field_begin_ = 0, field_end_ = 0;
+  size_t field_colon_ = 0;  // the open field's first colon, from field_begin_
   HeadFault fault_ = HeadFault::none;
   TargetScratch scratch_;
 };

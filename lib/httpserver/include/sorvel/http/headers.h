@@ -91,6 +91,27 @@ struct CanonicalText {
 template <detail::CanonicalText N>
 inline constexpr HeaderName canonical_name{std::string_view(N.text, N.size)};
 
+// A fixed header name with a fixed value.
+struct FixedField {
+  const HeaderName* name;
+  HeaderValue value;
+};
+
+// Fixed fields whose names rise strictly in byte order (the order a header
+// set keeps), checked by the compiler: a header set takes them in one go.
+template <size_t N>
+class FixedFields {
+ public:
+  consteval FixedFields(const std::array<FixedField, N>& fields) : fields_(fields) {
+    for (size_t i = 1; i < N; ++i)
+      if (!(fields[i - 1].name->view() < fields[i].name->view())) throw "fixed fields rise strictly by name";
+  }
+  constexpr std::span<const FixedField> view() const { return fields_; }
+
+ private:
+  std::array<FixedField, N> fields_;
+};
+
 // The response's header set: names mapped to ordered lists of values, kept
 // sorted by name in byte order as they are set (the order of an answer's
 // lines), the values of one name in the order they were added. Names given
@@ -107,6 +128,14 @@ class HeaderSet {
     bool is_token() const { return token_; }
     // The value goes on the wire as it is (a fixed value).
     bool is_clean() const { return fixed_value_; }
+    // Name and value are both fixed: texts of static storage that never
+    // change, so an entry with the same two views has the same bytes.
+    bool is_fixed() const { return !fixed_.empty() && fixed_value_; }
+    // A fixed entry of these very texts (the same views, not only the same bytes).
+    bool is_fixed_as(std::string_view name, std::string_view value) const {
+      return fixed_value_ && fixed_.data() == name.data() && fixed_.size() == name.size() &&
+             value_view_.data() == value.data() && value_view_.size() == value.size();
+    }
 
    private:
     friend class HeaderSet;
@@ -127,8 +156,16 @@ class HeaderSet {
   void set(std::string_view name, std::string_view value);
   void set(const HeaderName& name, std::string_view value) { replace(Key{name.view(), true}, Value{value, false}); }
   void set(const HeaderName& name, const HeaderValue& value) {
-    replace(Key{name.view(), true}, Value{value.view(), true});
+    if (!append_fixed_past_last(name.view(), value.view())) replace(Key{name.view(), true}, Value{value.view(), true});
   }
+  // Sets each field as set() one after another would; into an empty set they
+  // go without a search.
+  template <size_t N>
+  void set(const FixedFields<N>& fields) {
+    set_fixed(fields.view());
+  }
+  // Sets the name to the value unless it has one already; false when it had.
+  bool set_if_absent(const HeaderName& name, const HeaderValue& value);
   void add(std::string_view name, std::string_view value);
   void del(std::string_view name);
   void del(const HeaderName& name) { drop(name.view()); }
@@ -196,6 +233,32 @@ class HeaderSet {
     bool found;
   };
   Place place(std::string_view name) const;
+  // A fixed name that sorts past the last entry's, with a fixed value, into
+  // an entry kept for reuse (the common case, inline); false when it does
+  // not go there.
+  bool append_fixed_past_last(std::string_view name, std::string_view value) {
+    if (size_ == order_.size() || (size_ != 0 && compare_names(at(size_ - 1).name(), name) >= 0)) return false;
+    append_spare(name, value);
+    return true;
+  }
+  // The next entry kept for reuse takes the fixed name and value, past the
+  // last (the caller knows there is one and that the name sorts there).
+  void append_spare(std::string_view name, std::string_view value) {
+    Entry& e = pool_[order_[size_++]];
+    e.fixed_ = name;
+    e.token_ = true;
+    e.value_view_ = value;
+    e.fixed_value_ = true;
+  }
+  void set_fixed(std::span<const FixedField> fields);
+  // Byte order (negative, 0, positive), compared in place: names are short
+  // and most differ within their first few bytes.
+  static int compare_names(std::string_view a, std::string_view b) {
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+  }
   std::optional<std::string_view> find(std::string_view name) const;
   void replace(Key key, Value value);
   void append(Key key, Value value);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sorvel/base/clock.h"
 #include "sorvel/base/error.h"
 #include "sorvel/http/request.h"
 #include "sorvel/router/response_writer.h"
@@ -84,6 +85,16 @@ class Context {
   ErrorEntry& record_error(Error err);
   // Renders the named template of the router's set with status code.
   void html(int code, std::string_view name, const templating::Data& data);
+  // The request's wall-clock time: the system clock read at the first call,
+  // the same reading at every later one, so that what a request shows of
+  // the date (the access line's stamp, the page's year) costs one read.
+  WallTime wall_time() {
+    if (!wall_read_) {
+      wall_ = std::chrono::system_clock::now();
+      wall_read_ = true;
+    }
+    return wall_;
+  }
 
   http::Request& request() { return *request_; }
   const http::Request& request() const { return *request_; }
@@ -111,6 +122,8 @@ class Context {
   std::vector<Param> params_;
   const std::string* full_path_ = nullptr;
   ErrorList errors_;
+  WallTime wall_{};
+  bool wall_read_ = false;
 };
 
 }  // namespace sorvel::router

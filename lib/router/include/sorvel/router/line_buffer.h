@@ -37,6 +37,10 @@ class LineBuffer {
     }
     spill(n).append(n, c);
   }
+  // Where n more bytes can be written in place, or nullptr when they do not
+  // fit inline; wrote(end) then takes what was written up to end.
+  char* room(size_t n) { return !spilled_ && n <= N - size_ ? inline_.data() + size_ : nullptr; }
+  void wrote(const char* end) { size_ = static_cast<size_t>(end - inline_.data()); }
   std::string_view view() const {
     return spilled_ ? std::string_view(spill_) : std::string_view(inline_.data(), size_);
   }
