@@ -1,10 +1,16 @@
 // Accepting in the worker loops: a loop busy with an answer does not hold up
-// new connections while other loops are free.
+// new connections while other loops are free, and connections that come one
+// after another are spread over the loops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "harness.h"
 
@@ -40,6 +46,33 @@ TEST(Accepting, BusyLoopLeavesNewConnectionsToTheOthers) {
   }
   release = true;
   EXPECT_TRUE(holder.read_response().ends_with("\r\n\r\ndone"));
+}
+
+TEST(Accepting, ConnectionsOneAfterAnotherAreSpreadOverTheLoops) {
+  // Each connection is answered before the next one opens, so the loop that
+  // accepted the last one is waiting again first and would take them all.
+  std::mutex m;
+  std::map<std::thread::id, int> served_by;
+  FnHandler h([&](http::Request&, http::Response& resp) {
+    {
+      std::lock_guard lock(m);
+      ++served_by[std::this_thread::get_id()];
+    }
+    resp.write("done");
+  });
+  constexpr int kLoops = 4, kConnections = 16;
+  TestServer s(h, kLoops);
+  std::vector<std::unique_ptr<Client>> open;  // kept open: each stays with its loop
+  for (int i = 0; i < kConnections; ++i) {
+    open.push_back(std::make_unique<Client>(s.port()));
+    open.back()->send("GET / HTTP/1.1\r\nHost: a\r\n\r\n");
+    ASSERT_TRUE(open.back()->read_response().ends_with("\r\n\r\ndone")) << i;
+  }
+  std::lock_guard lock(m);
+  ASSERT_EQ(served_by.size(), static_cast<size_t>(kLoops));
+  auto [fewest, most] = std::minmax_element(served_by.begin(), served_by.end(),
+                                            [](const auto& a, const auto& b) { return a.second < b.second; });
+  EXPECT_LE(most->second - fewest->second, 2);
 }
 
 }  // namespace

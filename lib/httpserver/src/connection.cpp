@@ -19,7 +19,9 @@
 namespace sorvel::http::detail {
 
 Connection::Connection(Loop& loop, int fd, const sockaddr_storage& peer)
-    : loop_(loop), fd_(fd), peer_(peer, MappedV4::dotted) {}
+    : loop_(loop), fd_(fd), peer_(peer, MappedV4::dotted) {
+  loop_.connection_made();
+}
 
 Connection::~Connection() {
   // A fiber still parked (only when a loop stops) unwinds its stack here,
@@ -27,6 +29,7 @@ Connection::~Connection() {
   fiber_.unwind();
   if (working_set_) loop_.return_working_set(std::move(working_set_));
   if (fd_ >= 0) ::close(fd_);
+  loop_.connection_gone();
 }
 
 void Connection::on_event(uint32_t events) {

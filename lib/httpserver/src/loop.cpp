@@ -76,10 +76,28 @@ void Loop::accept_ready() {
     if (errno != EAGAIN && errno != EWOULDBLOCK) gate_.fail(errno);
     return;
   }
-  auto conn = std::make_unique<Connection>(*this, fd, peer);
+  Loop& to = lighter_loop();
+  auto conn = std::make_unique<Connection>(to, fd, peer);
   Connection* c = conn.get();
   // When the loop cannot watch it, the connection object closes the socket.
-  if (adopt(std::move(conn))) attach(c);
+  // Another loop attaches it at its first event.
+  if (to.adopt(std::move(conn)) && &to == this) attach(c);
+}
+
+Loop& Loop::lighter_loop() {
+  // A burst of connections wakes whichever loops wait first, often the same
+  // one again and again; kept, they would leave the other loops idle.
+  Loop* to = this;
+  int fewest = load_.connections.load(std::memory_order_relaxed) - 1;
+  for (const std::unique_ptr<Loop>& l : siblings_) {
+    if (l.get() == this || !l->load_.waiting.load(std::memory_order_relaxed)) continue;
+    int n = l->load_.connections.load(std::memory_order_relaxed);
+    if (n < fewest) {
+      fewest = n;
+      to = l.get();
+    }
+  }
+  return *to;
 }
 
 bool Loop::adopt(std::unique_ptr<Connection> conn) {
@@ -134,7 +152,9 @@ void Loop::run() {
     if (!lingering_.empty())
       timeout = static_cast<int>(std::max<int64_t>(0, lingering_.front().deadline_ms - now_ms()));
     if (!turns_.empty()) timeout = 0;
+    load_.waiting.store(true, std::memory_order_relaxed);
     int n = plain::epoll_wait(epfd_, events, kMaxEvents, timeout);
+    load_.waiting.store(false, std::memory_order_relaxed);
     if (n < 0 && errno != EINTR) break;
     for (int i = 0; i < n; ++i) {
       void* tag = events[i].data.ptr;

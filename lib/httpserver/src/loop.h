@@ -3,10 +3,12 @@
 // lingering closes and the date of the current second.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +44,13 @@ class Loop {
   void disarm();
   // From any thread: the loop takes the connection over.
   bool adopt(std::unique_ptr<Connection> conn);
+  // Before the loops run: the loops (this one among them) that share the
+  // listening socket, among which a loop's accepted connections are spread.
+  void share_with(std::span<const std::unique_ptr<Loop>> loops) { siblings_ = loops; }
+  // From the connection's constructor (any thread) and destructor: the
+  // connections that belong to this loop.
+  void connection_made() { load_.connections.fetch_add(1, std::memory_order_relaxed); }
+  void connection_gone() { load_.connections.fetch_sub(1, std::memory_order_relaxed); }
 
   Handler& handler() { return handler_; }
   // A pooled working set, else a new one; nullptr when the system has no
@@ -65,11 +74,21 @@ class Loop {
   // loop's other events, so new connections never keep it from those it has
   // and no accept is spent on finding the queue empty.
   void accept_ready();
+  // The loop an accepted connection goes to: this one, unless another loop
+  // that waits for events holds at least two connections fewer.
+  Loop& lighter_loop();
 
   Handler& handler_;
   AcceptGate& gate_;
   const int listen_fd_;
   std::mutex accepting_;  // held while accepting; disarm() passes through it
+  std::span<const std::unique_ptr<Loop>> siblings_;
+  // What the other loops read when they accept: the connections this loop
+  // holds, and whether it is waiting for events. One cache line of its own.
+  struct alignas(64) Load {
+    std::atomic<int> connections{0};
+    std::atomic<bool> waiting{false};
+  } load_;
   int epfd_ = -1;
   int wake_ = -1;
   bool stopping_ = false;

@@ -76,6 +76,7 @@ struct Server::Impl {
       }
       loops.push_back(std::move(loop));
     }
+    for (auto& l : loops) l->share_with(loops);
     for (auto& l : loops) {
       try {
         threads.emplace_back([loop = l.get()] { loop->run(); });
