@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -9,8 +10,8 @@ namespace sorvel::http::detail {
 
 namespace {
 
-// Appends what fits of s at out[n], keeping room for nothing else: the
-// capacity covers every form, so nothing is cut in practice.
+// Appends s at out[n] and gives the new length; what would pass cap is cut,
+// which the capacity, made for the longest form, never needs.
 size_t put(char* out, size_t n, size_t cap, std::string_view s) {
   size_t k = std::min(s.size(), cap - n);
   std::memcpy(out + n, s.data(), k);
