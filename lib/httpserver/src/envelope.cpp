@@ -8,6 +8,7 @@
 
 #include "sorvel/base/sniff.h"
 #include "sorvel/http/status.h"
+#include "text_room.h"
 
 namespace sorvel::http::detail {
 
@@ -18,31 +19,22 @@ constexpr std::string_view kErrContentLength = "http: wrote more than the declar
 
 // A few lines of the head, put together in place and handed over at once.
 // Only short pieces of known length go in (the status line, the server's
-// own fields: well under the room); a piece that would pass it is dropped.
+// own fields: well under the room).
 class HeadLines {
  public:
-  void put(std::string_view s) {
-    if (s.size() > sizeof text_ - size_) [[unlikely]]
-      return;
-    std::memcpy(text_ + size_, s.data(), s.size());
-    size_ += s.size();
-  }
-  void put_number(int64_t v) {
-    auto [end, ec] = std::to_chars(text_ + size_, text_ + sizeof text_, v);
-    (void)ec;
-    size_ = static_cast<size_t>(end - text_);
-  }
+  void put(std::string_view s) { room_.put(s); }
+  void put_number(int64_t v) { room_.put_number(v); }
   void field(std::string_view name, std::string_view value) {
     put(name);
     put(": ");
     put(value);
     put("\r\n");
   }
-  std::string_view view() const { return {text_, size_}; }
+  std::string_view view() const { return room_.view(); }
 
  private:
   char text_[512];
-  size_t size_ = 0;
+  TextRoom room_{text_};
 };
 
 }  // namespace
